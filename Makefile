@@ -1,0 +1,41 @@
+# Entry points. `make test` and `make run` do all set-up on a fresh Debian machine themselves.
+#   make test   install what is missing, build every configuration, run every test
+#   make run    install what is missing, build SETUP.exe and show it under Wine with a demo game
+#   make dist   release executables of both Windows builds with their SHA-256 list
+
+SHELL := /bin/bash
+.SHELLFLAGS := -euo pipefail -c
+PRESETS_RUN := native native-asan fuzz win64 win32
+XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
+
+.PHONY: all bootstrap build test run dist clean $(addprefix build-,$(PRESETS_RUN)) $(addprefix test-,$(PRESETS_RUN))
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh
+
+build-%: bootstrap
+	cmake --preset $* >/dev/null
+	cmake --build --preset $*
+
+build: $(addprefix build-,$(PRESETS_RUN))
+
+test-%: build-%
+	ctest --preset $*
+
+# Windows programs need an X display for their windows; Xvfb gives each run its own.
+test-win64: build-win64
+	$(XVFB) ctest --preset win64
+
+test: $(addprefix test-,$(PRESETS_RUN))
+	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
+
+run: build-win64
+	scripts/run-demo.sh build/win64
+
+dist: build-win64 build-win32
+	scripts/make-dist.sh
+
+clean:
+	rm -rf build dist

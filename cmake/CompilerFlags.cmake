@@ -1,0 +1,23 @@
+# Flags shared by every target of the project.
+
+add_compile_options(
+  -Wall -Wextra -Wpedantic
+  -Wshadow -Wconversion -Wno-sign-conversion   # narrowing of byte and size arithmetic must be explicit
+  -finput-charset=UTF-8                        # sources hold Japanese texts in UTF-8
+)
+
+if(WIN32)
+  add_compile_definitions(
+    WIN32_LEAN_AND_MEAN
+    NOMINMAX
+    _WIN32_WINNT=0x0601                        # Windows 7 API level; newer calls are looked up at run time
+    WINVER=0x0601
+  )
+  # The executable must run without any DLL of the toolchain.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(SETUP_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,38 @@
+# Test helpers. GoogleTest is built from Debian's sources so that the same framework serves the
+# native build and the Windows cross builds. Windows test programs run under Wine through
+# CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh); the i686 build has no emulator, so its tests
+# are built but not registered.
+
+enable_testing()
+
+set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# True when test programs of this build can be run here.
+if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+  set(SETUP_CAN_RUN_TESTS ON)
+else()
+  set(SETUP_CAN_RUN_TESTS OFF)
+endif()
+
+# setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
+# One test program, registered as one ctest entry that runs all of its cases.
+function(setup_add_gtest name)
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(T_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  if(SETUP_CAN_RUN_TESTS)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need from Debian's archive. Safe to run again:
+# it installs only what is missing and regenerates the Japanese locale only when it is absent.
+set -euo pipefail
+
+packages=(
+  make cmake ninja-build pkg-config
+  g++ clang libclang-rt-14-dev           # native build, sanitizers, libFuzzer
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  wine wine64                            # never wine32: 32-bit code cannot run on these machines
+  xvfb x11-utils xdotool imagemagick
+  locales fonts-ipafont-gothic
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if dpkg -s wine32 >/dev/null 2>&1; then
+  echo "bootstrap: wine32 is installed; it breaks the wine launcher here. Remove it: apt-get purge wine32" >&2
+  exit 1
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "bootstrap: generating ja_JP.UTF-8"
+  $SUDO sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes a Wine prefix for the tests and the demo: wine64 only, Japanese fonts for the user
+# interface, and drive Z: (the Linux root) marked as a network drive so no search walks it.
+#   make-wineprefix.sh DIR
+set -euo pipefail
+prefix="$1"
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+reg_file="$(mktemp --suffix=.reg)"
+{
+  printf 'REGEDIT4\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"z:"="network"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  for face in 'Tahoma' 'MS UI Gothic' 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS PGothic' 'MS Gothic'; do
+    printf '"%s"="IPAPGothic"\r\n' "$face"
+  done
+  printf '\r\n'
+} > "$reg_file"
+# "ＭＳ Ｐゴシック" and "ＭＳ ゴシック" too: the forms name the Japanese face. regedit reads .reg
+# files in the ANSI code page, so the names go through `wine reg add` instead.
+wine regedit /S "$(winepath -w "$reg_file")" >/dev/null 2>&1
+rm -f "$reg_file"
+for face in 'ＭＳ Ｐゴシック' 'ＭＳ ゴシック'; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f >/dev/null 2>&1
+done
+wineserver -k || true
+wineserver -w || true
+touch "$prefix/.setup-ready"
