@@ -19,10 +19,15 @@ else()
   set(SETUP_CAN_RUN_TESTS OFF)
 endif()
 
-# setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [WINDOWS_ONLY] [NATIVE_ONLY])
+set(SETUP_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+
+# setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [WINDOWS_ONLY] [NATIVE_ONLY])
 # One test program, registered as one ctest entry that runs all of its cases.
+# PREFIX: under Wine, run in a Wine prefix of its own, build/<preset>/prefix-<prefix>, for tests that
+# change what every program of a prefix sees (registry keys, drives); tests sharing a PREFIX never
+# run at the same time.
 function(setup_add_gtest name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -31,8 +36,16 @@ function(setup_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
-  if(SETUP_CAN_RUN_TESTS)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  if(NOT SETUP_CAN_RUN_TESTS)
+    return()
   endif()
+  if(T_PREFIX AND CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name}
+             COMMAND ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/prefix-${T_PREFIX}
+                     $<TARGET_FILE:${name}> --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "wineprefix-${T_PREFIX}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
 endfunction()
