@@ -1,0 +1,24 @@
+// Checks that keep a damaged payload from ever reaching the game's files. The decoder trusts its
+// container; these checks wrap it and throw EPayloadDamaged naming the resource.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "toolkit/TextCodec.h"
+
+namespace setup::engine {
+
+// Before decoding: the first bytes of the container (at least min(8, resourceSize) of them) must
+// hold the magic "YP", and 8 + PackedSize must equal the resource's size.
+void CheckPayloadHeader(const AnsiString& resourceName, const std::uint8_t* firstBytes, std::size_t resourceSize);
+
+// After DecodePayload: the token stream must have been consumed exactly (ConsumedBytes() equals
+// resourceSize) and the decoded bytes' CRC-32 must equal the one recorded when the build packed it.
+void CheckDecodedPayload(const AnsiString& resourceName, std::size_t resourceSize, const std::uint8_t* decoded,
+                         std::size_t decodedSize, std::uint32_t expectedCrc32);
+
+// CRC-32 (IEEE 802.3, reflected, as zlib and gzip compute it).
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc = 0);
+
+}  // namespace setup::engine
