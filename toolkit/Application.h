@@ -1,0 +1,122 @@
+// The application object: one per process, reached by Application(). It owns the forms made with
+// CreateForm, runs the message loop, and shows errors that leave event handlers in the standard
+// error box.
+//
+// Event conventions, for every form and control of the toolkit: handlers are std::function<void()>
+// and run on the one UI thread; an Exception that leaves a handler is caught where it leaves it
+// (the window procedure), shown in the standard error box, and the program goes on; EAbort is
+// dropped silently. The creation and show handlers of a form are guarded the same way.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "toolkit/Exception.h"
+
+namespace setup {
+
+class TForm;
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // The initialisation step; nothing is hooked into it.
+    void Initialize() {}
+
+    // The running executable's file name without its folder, cut before its first ".", every
+    // letter after the first in lower case: SETUP.exe -> "Setup", abc.def.exe -> "abc".
+    std::wstring Title() const;
+    // The executable's icon resource MAINICON (null when it has none); every form's icon.
+    HICON Icon() const;
+
+    // The standard error box: MessageBoxW with MB_OK | MB_ICONERROR, the title as caption and
+    // ErrorBoxText(e.Message()) as text, modal to the whole program.
+    void ShowException(const Exception& e);
+    // Call inside a catch block: EAbort is dropped, another Exception goes to ShowException,
+    // any other std::exception is shown with its what() text the same way.
+    void HandleException();
+    // Runs f; an exception leaving it is handled as by HandleException.
+    template <class F>
+    void Guarded(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            HandleException();
+        }
+    }
+
+    // Handles every message that is pending, then returns; never waits for one.
+    void ProcessMessages();
+    // Handles one message, waiting for it when none is pending.
+    void HandleMessage();
+
+    // Makes a form of class TFormX, owned by the application. `variable` holds the new form's
+    // address before its constructor runs (so its creation handler can use it) and is null again
+    // when the constructor throws; the error is passed on. The first form made becomes the main
+    // form.
+    template <class TFormX>
+    void CreateForm(TFormX*& variable) {
+        static_assert(std::is_base_of_v<TForm, TFormX>, "CreateForm makes forms only");
+        void* memory = ::operator new(sizeof(TFormX));
+        variable = static_cast<TFormX*>(memory);
+        TFormX* form = nullptr;
+        try {
+            form = ::new (memory) TFormX();
+        } catch (...) {
+            variable = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+        variable = form;
+        Adopt(form);
+    }
+
+    // Shows the main form and runs the message loop until Terminate. showCommand is the show
+    // state of the process start: SW_SHOWMAXIMIZED (3) shows the main form maximised,
+    // SW_SHOWMINNOACTIVE (7) minimised without activation, anything else normally. The main
+    // form's show handler runs before the window is on screen; if it closes the main form, the
+    // window is never shown and Run returns.
+    void Run(int showCommand);
+    // Ends the message loop (and any nested modal loop) once the running handler has returned.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // The end of the run: destroys every form the application owns, forgets the main form and
+    // clears the terminate request. Also done when the application object goes away.
+    void DestroyForms();
+
+private:
+    void Adopt(TForm* form);
+
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+TApplication& Application();
+
+// The primary screen's size in pixels (GetSystemMetrics SM_CXSCREEN / SM_CYSCREEN).
+class TScreen {
+public:
+    int Width() const;
+    int Height() const;
+};
+
+TScreen& Screen();
+
+// The title rule of TApplication::Title() applied to a module path (folders may be separated
+// by "\" or "/").
+std::wstring TitleFromModulePath(const std::wstring& modulePath);
+
+}  // namespace setup

@@ -1,0 +1,101 @@
+// The controls a form description can hold: TButton, TLabel, TImage. A form makes them while it
+// loads its description and owns them; code reaches them through the member pointers it bound
+// (see Form.h). Captions are UTF-8 in code and are shown through the wide-character API.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "toolkit/Graphics.h"
+
+namespace setup {
+
+class TForm;
+
+class TControl {
+public:
+    virtual ~TControl();
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::string& Name() const { return name_; }
+    TForm& Parent() const { return parent_; }
+    HWND Handle() const { return handle_; }
+
+    // Position and size in pixels within the parent's client area.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+
+protected:
+    TControl(TForm& parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    void Attach(HWND handle);
+
+    TForm& parent_;
+    std::string name_;
+    HWND handle_ = nullptr;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TForm& parent, std::string name, int left, int top, int width, int height);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& captionUtf8);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    int TabOrder() const { return tabOrder_; }
+
+    // Runs OnClick, as a mouse click or Enter on the focused button does.
+    void Click();
+    std::function<void()> OnClick;
+
+private:
+    friend class TForm;
+    int tabOrder_ = -1;
+};
+
+// A single line of text in the form's font, never wrapped. With AutoSize (the default) the label
+// takes the size of its text, an empty caption the size of one space.
+class TLabel : public TControl {
+public:
+    TLabel(TForm& parent, std::string name, int left, int top, int width, int height);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& captionUtf8);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+    // Paints the label at once (UpdateWindow), without waiting for the message loop.
+    void Repaint();
+
+private:
+    void AdjustSize();
+    bool autoSize_ = true;
+};
+
+// Shows its picture, a bitmap of the control's size made (white) the first time the canvas is
+// asked for, at the top-left corner, unscaled. Repaints only copy the bitmap.
+class TImage : public TControl {
+public:
+    TImage(TForm& parent, std::string name, int left, int top, int width, int height);
+    ~TImage() override;
+
+    TCanvas& Canvas();
+    // Null until Canvas() was first called.
+    TBitmap* Picture() const { return picture_.get(); }
+
+private:
+    friend class TForm;
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::unique_ptr<TBitmap> picture_;
+};
+
+}  // namespace setup

@@ -1,0 +1,155 @@
+// Forms built from form descriptions (see FormDescription.h for the format).
+//
+// A derived form binds its control members and its handlers by name, then loads the description
+// held in the executable as resource type RT_RCDATA named after its class in capitals:
+//
+//     TForm1::TForm1() : TForm("TForm1") {
+//         Bind("Image1", Image1); Bind("Label1", Label1); Bind("Button1", Button1);
+//         On("FormCreate", [this] { FormCreate(this); });
+//         On("Button1Click", [this] { Button1Click(this); });
+//         Load();
+//     }
+//
+// Load makes the window (hidden) and its controls, sets every bound member and wires the events.
+// An unknown property, a control with no binding, or an event naming a handler that was not
+// registered with On is an Exception naming it, so a typo never goes unnoticed. A missing
+// resource is EResNotFound with the resource name. The creation handler runs at the end of Load,
+// guarded (an error in it is shown and the form is still made).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Graphics.h"
+
+namespace setup {
+
+namespace forms {
+struct ObjectDesc;
+}
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+
+enum class TFormBorderStyle { bsSizeable, bsDialog };
+
+class TForm {
+public:
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const std::string& ClassName() const { return className_; }
+    // The object name from the description ("Form1").
+    const std::string& Name() const { return name_; }
+    HWND Handle() const { return handle_; }
+
+    // Outer position and size (frame and title bar included), in screen pixels.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& captionUtf8);
+    TColor Color() const { return color_; }
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    const TFont& Font() const { return font_; }
+
+    bool Visible() const;
+    // Show runs the show handler first and puts the window on screen afterwards (not at all when
+    // the handler closed the form).
+    void Show();
+    void Hide();
+    void SetVisible(bool visible) { visible ? Show() : Hide(); }
+
+    // Close: the main form ends the message loop (Application().Terminate()) and hides; a modal
+    // form sets the cancel result, which ends its modal loop once the running handler has
+    // returned; any other form hides. The close box, Alt+F4 and the system menu do the same.
+    void Close();
+
+    // Shows the form modally and returns its modal result. Other windows of the program are
+    // disabled meanwhile; afterwards the form is hidden, and the window that was active gets
+    // activation and focus back. Centring is left to the form's show handler.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult result) { modalResult_ = result; }
+
+    // The controls in creation order.
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+    // Buttons in tab order.
+    std::vector<TButton*> TabOrderList() const;
+
+    // The form that owns a window handle (the form's own), or null.
+    static TForm* FromHandle(HWND window);
+
+protected:
+    explicit TForm(std::string className);
+
+    void Bind(const std::string& controlName, TButton*& member);
+    void Bind(const std::string& controlName, TLabel*& member);
+    void Bind(const std::string& controlName, TImage*& member);
+    void On(const std::string& handlerName, std::function<void()> handler);
+
+    // Loads the resource named ClassName() in capitals.
+    void Load();
+    // Loads a description given as text (the resource's content); `sourceName` names it in errors.
+    void LoadFromText(const std::string& descriptionUtf8, const std::string& sourceName);
+
+private:
+    friend class TApplication;
+    friend class TButton;
+    friend class TLabel;
+    friend class TImage;
+    enum class ControlKind { Button, Label, Image };
+    struct Binding {
+        ControlKind kind;
+        void* member;  // TButton**, TLabel** or TImage**, by kind
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Build(const forms::ObjectDesc& description, const std::string& sourceName);
+    void ShowWith(int showCommand);
+    void DoShowHandler();
+    HFONT FontHandle() const { return fontHandle_; }
+    HBRUSH BackgroundBrush() const { return brush_; }
+    void FocusFirstControl();
+
+    std::string className_;
+    std::string name_;
+    HWND handle_ = nullptr;
+    TColor color_ = clBtnFace;
+    TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+    TFont font_;
+    HFONT fontHandle_ = nullptr;
+    HBRUSH brush_ = nullptr;
+    std::map<std::string, Binding> bindings_;
+    std::map<std::string, std::function<void()>> handlers_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+    std::function<void()> onCreate_;
+    std::function<void()> onShow_;
+    bool modal_ = false;
+    TModalResult modalResult_ = mrNone;
+    unsigned closeCount_ = 0;
+    HWND lastFocus_ = nullptr;
+};
+
+}  // namespace setup

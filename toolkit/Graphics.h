@@ -1,0 +1,108 @@
+// Colours, the off-screen bitmap and its canvas.
+//
+// TColor is 0x00BBGGRR; values with the top byte 0xFF name a system colour (the low byte is the
+// COLOR_ index), as clBtnFace does.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace setup {
+
+using TColor = std::int32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);     // COLOR_BTNFACE
+inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);  // COLOR_WINDOWTEXT
+
+// The RGB value of a colour, system colours resolved with GetSysColor.
+COLORREF ColorToRGB(TColor color);
+
+// Font styles, combined with |.
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TFont {
+    std::string Name = "ＭＳ Ｐゴシック";   // UTF-8
+    int Charset = SHIFTJIS_CHARSET;
+    int Height = -12;   // negative: character height; positive: cell height, in pixels
+    TColor Color = clWindowText;
+    unsigned Style = 0;  // TFontStyle bits
+};
+
+// A GDI font made from a TFont; the caller deletes it.
+HFONT CreateFontFrom(const TFont& font);
+
+enum class TBrushStyle { bsSolid, bsClear };
+inline constexpr TBrushStyle bsSolid = TBrushStyle::bsSolid;
+inline constexpr TBrushStyle bsClear = TBrushStyle::bsClear;
+
+struct TBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+};
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+
+class TBitmap;
+
+// Drawing on a bitmap. Brush and Font are read at each drawing call.
+class TCanvas {
+public:
+    TBrush Brush;
+    TFont Font;
+
+    // Fills the rectangle with the brush; right and bottom are exclusive. A clear brush fills
+    // nothing.
+    void FillRect(const TRect& rect);
+    // Draws UTF-8 text with its top-left corner at (x, y) in Font. A clear brush leaves the
+    // background as it is; a solid one fills the text's cell with the brush colour.
+    void TextOut(int x, int y, const std::string& textUtf8);
+    // The colour of one pixel (0x00BBGGRR), or -1 outside the bitmap.
+    TColor Pixel(int x, int y) const;
+
+    HDC Handle() const;
+
+private:
+    friend class TBitmap;
+    explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+    TBitmap& bitmap_;
+};
+
+// A 24-bit device-independent bitmap with a memory device context, white when made.
+class TBitmap {
+public:
+    TBitmap(int width, int height);
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TCanvas& Canvas() { return canvas_; }
+    HDC DC() const { return dc_; }
+    // Called after every drawing call (the image control repaints itself).
+    std::function<void()> OnChange;
+
+private:
+    friend class TCanvas;
+    void Changed();
+
+    int width_;
+    int height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    unsigned char* bits_ = nullptr;
+    TCanvas canvas_;
+};
+
+}  // namespace setup
