@@ -1,6 +1,32 @@
 // Decoder of the payload container (an 8-byte header and an LZSS token stream).
-// [Contract to be completed by the decoder's author: what it reads, what it writes, and that it
-//  stays within its buffers for any input.]
+//
+// Container, multi-byte fields little-endian:
+//   offset 0  2 bytes   Magic "YP"
+//   offset 2  3 bytes   DecodedSize
+//   offset 5  3 bytes   PackedSize, the container's size minus 8
+//   offset 8            token stream: groups of one flag byte and exactly eight items. Flag bit 7
+//                       describes the first item, bit 0 the eighth. A clear bit is a literal (one
+//                       byte); a set bit a match B1 B2: length MatchLengths[B1 & 15] (3..12, 14,
+//                       16, 24, 32, 64, 128), distance (B1 >> 4) + B2 * 16 (0..4,095).
+// A match copies byte by byte from distance bytes back in a 16,384-byte history ring that starts
+// as zeros: reaching back before the start gives zeros, a length above the distance repeats the
+// last distance bytes, and distance 0 reads the byte written 16,384 positions earlier.
+//
+// Contract of DecodePayload:
+// - Reads InputBuffer as the caller filled it, then the source in blocks of 16,384 bytes. It
+//   trusts the container: Magic and PackedSize are not looked at, and a source that ends early
+//   leaves the decoder running over whatever InputBuffer still holds. It reads whole groups, the
+//   last one included, and stops after the first group that brings the output to DecodedSize.
+// - Writes exactly DecodedSize bytes to the output: blocks of 16,384 bytes, then one append of
+//   the rest (none when the rest is 0). Bytes the last group produces past DecodedSize are never
+//   appended. One progress mark per 256 groups, the first with the first group.
+// - Whatever InputBuffer, the source and DecodedSize hold, it reads and writes only inside
+//   InputBuffer, OutputBuffer and RingWindow, and it returns after at most
+//   max(1, ceil(DecodedSize / 8)) groups.
+// - An exception from output.Append passes through unchanged; nothing is cleaned up.
+// - It allocates nothing. The state is static: one payload at a time, from one thread.
+// Checking a container is the caller's business (PayloadCheck.h); ConsumedBytes() tells it how
+// much of the token stream the decoder took.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +65,12 @@ extern std::uint32_t GroupCount;
 // Decodes the payload whose first bytes the caller has read into InputBuffer (up to 32,768 bytes,
 // leaving the source just after them), with DecodedSize set from header bytes 2..4 and OutputFill
 // and Produced set to 0. Pulls the rest from source in 16,384-byte blocks and appends exactly
-// DecodedSize bytes to output. Writes one "." to standard error every 256 groups.
+// DecodedSize bytes to output. Calls ProgressMark once every 256 groups.
 void DecodePayload(PayloadSource& source, OutputStream& output);
+
+// Receives the progress mark. The default writes "." to standard error (lost without notice when
+// the process has none). Tools, benchmarks and fuzzers that want silence point it elsewhere.
+extern void (*ProgressMark)();
 
 // Container bytes the last DecodePayload consumed: 8 header bytes plus every group it read.
 // A well-formed payload's consumption equals its size.
