@@ -1,0 +1,70 @@
+// What the search of the fixed drives and the manual choice need from the system: a drive's
+// type, the entries of a folder, and upper-casing in the ANSI code page. Win32 provides them in
+// SearchPlatform_win.cpp; tests provide a scripted file system.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/TextCodec.h"
+
+namespace setup::gamefolder {
+
+// GetDriveTypeA results and Win32 attribute bits (winbase.h, winnt.h).
+inline constexpr unsigned kDriveFixed = 3;
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+// Every kind of entry: nothing is left out of an enumeration.
+inline constexpr std::uint32_t kAttrAnyEntry = 0x3F;
+
+// One entry of a folder: its long name and its Win32 attribute bits.
+struct DirEntry {
+    AnsiString name;
+    std::uint32_t attributes = 0;
+};
+
+class SearchPlatform {
+public:
+    using FindHandle = std::uintptr_t;
+
+    virtual ~SearchPlatform() = default;
+
+    // GetDriveTypeA of a drive given as its letter and a colon ("C:").
+    virtual unsigned DriveType(const AnsiString& drive) = 0;
+
+    // Starts an enumeration of the entries matching pattern ("C:\Games\*.*", or one path), in
+    // the order the file system gives them, and reads the first. Entries whose hidden, system,
+    // volume-label or directory bit is missing from attributes are passed over. False, with
+    // nothing to close, when the enumeration cannot start or nothing matches.
+    virtual bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
+                           DirEntry& entry) = 0;
+    // The next entry; false when there is none left.
+    virtual bool FindNext(FindHandle handle, DirEntry& entry) = 0;
+    // Ends an enumeration that FindFirst started.
+    virtual void FindClose(FindHandle handle) = 0;
+
+    // Upper-cases text in place in the ANSI code page (CharUpperBuffA); the length never changes.
+    virtual void UpperCase(AnsiString& text) = 0;
+};
+
+// The system's operations. Windows only: the native build has no drives, so its callers pass a
+// platform of their own.
+SearchPlatform& SystemSearchPlatform();
+
+// Closes an enumeration on every way out of a scope.
+class ScopedFind {
+public:
+    ScopedFind(SearchPlatform& platform, SearchPlatform::FindHandle handle) : platform_(platform), handle_(handle) {}
+    ~ScopedFind() { platform_.FindClose(handle_); }
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+
+private:
+    SearchPlatform& platform_;
+    SearchPlatform::FindHandle handle_;
+};
+
+}  // namespace setup::gamefolder

@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include "gamefolder/SearchPlatform.h"
+
+namespace setup::gamefolder {
+namespace {
+
+static_assert(kDriveFixed == DRIVE_FIXED && kAttrDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+              kAttrHidden == FILE_ATTRIBUTE_HIDDEN && kAttrSystem == FILE_ATTRIBUTE_SYSTEM);
+
+class Win32SearchPlatform : public SearchPlatform {
+public:
+    unsigned DriveType(const AnsiString& drive) override { return GetDriveTypeA(drive.c_str()); }
+
+    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
+                   DirEntry& entry) override {
+        WIN32_FIND_DATAA data;
+        const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        auto* state = new Enumeration{find, ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory)};
+        if ((data.dwFileAttributes & state->excluded) == 0 || Next(*state, data)) {
+            handle = reinterpret_cast<FindHandle>(state);
+            Take(data, entry);
+            return true;
+        }
+        Close(state);
+        return false;
+    }
+
+    bool FindNext(FindHandle handle, DirEntry& entry) override {
+        WIN32_FIND_DATAA data;
+        if (!Next(*reinterpret_cast<Enumeration*>(handle), data)) return false;
+        Take(data, entry);
+        return true;
+    }
+
+    void FindClose(FindHandle handle) override { Close(reinterpret_cast<Enumeration*>(handle)); }
+
+    void UpperCase(AnsiString& text) override {
+        if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    }
+
+private:
+    // A Win32 find handle and the attribute bits whose entries it passes over.
+    struct Enumeration {
+        HANDLE find;
+        std::uint32_t excluded;
+    };
+
+    static bool Next(const Enumeration& e, WIN32_FIND_DATAA& data) {
+        do {
+            if (!FindNextFileA(e.find, &data)) return false;
+        } while (data.dwFileAttributes & e.excluded);
+        return true;
+    }
+
+    static void Close(Enumeration* e) {
+        ::FindClose(e->find);
+        delete e;
+    }
+
+    static void Take(const WIN32_FIND_DATAA& data, DirEntry& entry) {
+        entry.name.assign(data.cFileName);
+        entry.attributes = data.dwFileAttributes;
+    }
+};
+
+}  // namespace
+
+SearchPlatform& SystemSearchPlatform() {
+    static Win32SearchPlatform platform;
+    return platform;
+}
+
+}  // namespace setup::gamefolder

@@ -1,0 +1,285 @@
+// The search logic over a scripted file system: exact order, abort, unreadable folders, and every
+// enumeration closed.
+#include "gamefolder/AutoSearch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "RecordingHost.h"
+#include "ScriptedFileSystem.h"
+#include "gamefolder/GameFolderSetting.h"
+#include "gamefolder/MemoryRegistry.h"
+#include "toolkit/Exception.h"
+
+namespace setup::gamefolder {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::RecordingHost;
+using testing::ScriptedFileSystem;
+
+constexpr unsigned kRemovable = 2, kRemote = 4, kCdRom = 5, kRamDisk = 6;
+
+class AutoSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Left over from an earlier search: a new one must not trust them.
+        SearchStop = true;
+        FoundFolder = "X:\\stale";
+    }
+    void TearDown() override { EXPECT_EQ(fs.OpenEnumerations(), 0u) << "an enumeration was left open"; }
+
+    // The stored setting, raw, as the registry holds it.
+    std::string StoredData() const {
+        const auto* value = registry.FindValue("Software\\ROKEM\\KLDN", "GameDir");
+        return value == nullptr ? "<none>" : std::string(value->data.begin(), value->data.end());
+    }
+
+    MemoryRegistry registry;
+    RegistryOverride useRegistry{registry};
+    ScriptedFileSystem fs;
+    RecordingHost host;
+};
+
+TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadingIt) {
+    fs.Drive('C', kDriveFixed);
+    // Deliberately not in alphabetical order: nothing may be sorted.
+    fs.Add({"C:\\zeta\\", "C:\\readme.txt", "C:\\alpha\\"});
+    fs.Add({"C:\\zeta\\b\\", "C:\\zeta\\a.dat", "C:\\zeta\\a\\"});
+    fs.Add({"C:\\zeta\\b\\deep\\"});
+
+    SearchStop = false;
+    SearchFolder("C:", host, fs);
+
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a",
+                                           "C:\\alpha"));
+    // Each folder is shown and the events handled before its first entry is read.
+    EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\zeta\\*.*", "C:\\zeta\\b\\*.*", "C:\\zeta\\b\\deep\\*.*",
+                                         "C:\\zeta\\a\\*.*", "C:\\alpha\\*.*"));
+    ASSERT_GE(host.calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(host.calls.begin(), host.calls.begin() + 4),
+                ElementsAre("show C:", "pump", "show C:\\zeta", "pump"));
+    EXPECT_EQ(host.calls.size(), 2 * host.progress.size());
+    EXPECT_FALSE(SearchStop);
+    EXPECT_EQ(FoundFolder, "X:\\stale");  // SearchFolder alone does not reset it
+    EXPECT_EQ(fs.upperCalls, 2);          // readme.txt and a.dat; "." and ".." are not files
+}
+
+TEST_F(AutoSearch, MatchesTheExecutableNameInAnyCaseAndNothingElse) {
+    struct Case {
+        std::vector<std::string> entries;
+        std::string found;
+    };
+    const Case cases[] = {
+        {{"C:\\g\\", "C:\\g\\KLDN.EXE"}, "C:\\g"},
+        {{"C:\\g\\", "C:\\g\\kldn.exe"}, "C:\\g"},
+        {{"C:\\g\\", "C:\\g\\Kldn.Exe"}, "C:\\g"},
+        {{"C:\\g\\", "C:\\g\\KLDN.EXE.bak", "C:\\g\\xKLDN.EXE", "C:\\g\\KLDN.EX", "C:\\g\\KLDN"}, ""},
+        // A folder of that name is entered, not taken; what it holds can match.
+        {{"C:\\KLDN.EXE\\"}, ""},
+        {{"C:\\KLDN.EXE\\", "C:\\KLDN.EXE\\kldn.EXE"}, "C:\\KLDN.EXE"},
+    };
+    for (const auto& c : cases) {
+        ScriptedFileSystem tree;
+        tree.Drive('C', kDriveFixed);
+        tree.Add(c.entries);
+        RecordingHost watcher;
+        SCOPED_TRACE(c.entries.front() + " ... " + c.entries.back());
+        EXPECT_EQ(SearchFixedDrives(watcher, tree), !c.found.empty());
+        EXPECT_EQ(FoundFolder, c.found);
+        EXPECT_EQ(SearchStop, !c.found.empty());
+        EXPECT_EQ(tree.OpenEnumerations(), 0u);
+        if (c.entries.front().find("KLDN.EXE\\") != std::string::npos) {
+            EXPECT_THAT(watcher.progress, ElementsAre("C:", "C:\\KLDN.EXE"));
+        }
+    }
+}
+
+TEST_F(AutoSearch, TheFirstMatchInDepthFirstOrderWinsAndEndsTheWalkOnEveryLevel) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        std::string found;
+        std::vector<std::string> progress;
+    };
+    const Case cases[] = {
+        {"file before subfolder",
+         {"C:\\g\\", "C:\\g\\KLDN.EXE", "C:\\g\\sub\\", "C:\\g\\sub\\KLDN.EXE", "C:\\later\\"},
+         "C:\\g",
+         {"C:", "C:\\g"}},
+        {"subfolder before file",
+         {"C:\\g\\", "C:\\g\\sub\\", "C:\\g\\sub\\KLDN.EXE", "C:\\g\\KLDN.EXE", "C:\\later\\"},
+         "C:\\g\\sub",
+         {"C:", "C:\\g", "C:\\g\\sub"}},
+        {"deeper match first",
+         {"C:\\a\\", "C:\\a\\b\\", "C:\\a\\b\\kldn.exe", "C:\\KLDN.EXE"},
+         "C:\\a\\b",
+         {"C:", "C:\\a", "C:\\a\\b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFileSystem tree;
+        tree.Drive('C', kDriveFixed);
+        tree.Drive('D', kDriveFixed);
+        tree.Add(c.entries);
+        tree.Add({"D:\\KLDN.EXE"});
+        RecordingHost watcher;
+        EXPECT_TRUE(SearchFixedDrives(watcher, tree));
+        EXPECT_EQ(FoundFolder, c.found);
+        EXPECT_EQ(watcher.progress, c.progress);
+        EXPECT_EQ(tree.OpenEnumerations(), 0u);
+        EXPECT_THAT(tree.driveQueries, ElementsAre("A:", "B:", "C:"));  // no later drive is looked at
+    }
+    const auto* value = registry.FindValue("Software\\ROKEM\\KLDN", "GameDir");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(value->data.begin(), value->data.end()), std::string("C:\\a\\b\\\0", 8));
+}
+
+TEST_F(AutoSearch, SearchesOnlyFixedDrivesFromAToZAndTheFirstDriveWithAMatchWins) {
+    fs.Drive('A', kRemovable);
+    fs.Drive('B', kCdRom);
+    fs.Drive('C', kDriveFixed);
+    fs.Drive('D', kDriveFixed);
+    fs.Drive('E', kDriveFixed);
+    fs.Drive('F', kRemote);
+    fs.Drive('G', kRamDisk);
+    fs.Add({"A:\\KLDN.EXE", "B:\\KLDN.EXE", "C:\\win\\", "D:\\game\\", "D:\\game\\KLDN.EXE", "E:\\KLDN.EXE"});
+
+    EXPECT_TRUE(SearchFixedDrives(host, fs));
+
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\win", "D:", "D:\\game"));
+    EXPECT_EQ(FoundFolder, "D:\\game");
+    EXPECT_TRUE(SearchStop);
+    EXPECT_THAT(fs.driveQueries, ElementsAre("A:", "B:", "C:", "D:"));
+    EXPECT_EQ(StoredData(), std::string("D:\\game\\\0", 9));
+    EXPECT_EQ(ReadGameFolder(), "D:\\game\\");
+}
+
+TEST_F(AutoSearch, ExecutableInADriveRootIsFoundAsTheDriveAndStoredWithOneSeparator) {
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\Windows\\", "C:\\kldn.exe"});
+
+    EXPECT_TRUE(SearchFixedDrives(host, fs));
+
+    EXPECT_EQ(FoundFolder, "C:");
+    EXPECT_EQ(StoredData(), std::string("C:\\\0", 4));
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\Windows"));
+}
+
+TEST_F(AutoSearch, NothingFoundOnAnyFixedDriveLeavesTheSettingAlone) {
+    fs.Drive('C', kDriveFixed);
+    fs.Drive('Q', kDriveFixed);
+    fs.Add({"C:\\a\\", "C:\\a\\KLDN.EX_", "Q:\\b\\"});
+    registry.PutValue("Software\\ROKEM\\KLDN", "GameDir", {kRegSz, {'E', ':', '\\', 0}});
+
+    EXPECT_FALSE(SearchFixedDrives(host, fs));
+
+    EXPECT_FALSE(SearchStop);
+    EXPECT_EQ(FoundFolder, "");
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\a", "Q:", "Q:\\b"));
+    EXPECT_EQ(fs.driveQueries.size(), 26u);
+    EXPECT_EQ(fs.driveQueries.back(), "Z:");
+    EXPECT_EQ(StoredData(), std::string("E:\\\0", 4));
+}
+
+TEST_F(AutoSearch, NoFixedDriveShowsNothing) {
+    fs.Drive('A', kRemovable);
+    fs.Drive('D', kCdRom);
+    fs.Add({"D:\\KLDN.EXE"});
+
+    EXPECT_FALSE(SearchFixedDrives(host, fs));
+
+    EXPECT_TRUE(host.progress.empty());
+    EXPECT_TRUE(fs.patterns.empty());
+    EXPECT_EQ(FoundFolder, "");
+}
+
+TEST_F(AutoSearch, AnUnreadableFolderIsPassedOverAndItsNextSiblingSearched) {
+    fs.Drive('C', kDriveFixed);
+    fs.Drive('D', kDriveFixed);
+    fs.Drive('E', kDriveFixed);
+    fs.Add({"C:\\locked\\", "C:\\locked\\KLDN.EXE", "C:\\open\\", "D:\\KLDN.EXE", "E:\\game\\", "E:\\game\\KLDN.EXE"});
+    fs.Unreadable("C:\\locked");
+    fs.Unreadable("D:");  // a drive whose root cannot be read contributes nothing
+
+    EXPECT_TRUE(SearchFixedDrives(host, fs));
+
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\locked", "C:\\open", "D:", "E:", "E:\\game"));
+    EXPECT_EQ(FoundFolder, "E:\\game");
+}
+
+TEST_F(AutoSearch, AnAbortInsidePumpEventsStopsEverythingAtOnce) {
+    fs.Drive('C', kDriveFixed);
+    fs.Drive('D', kDriveFixed);
+    // The walk is inside C:\a\b when the user clicks; later entries of every open folder, and
+    // drive D, hold the executable.
+    fs.Add({"C:\\a\\", "C:\\KLDN.EXE", "C:\\a\\b\\", "C:\\a\\KLDN.EXE", "C:\\a\\b\\c\\", "C:\\a\\b\\KLDN.EXE",
+            "D:\\KLDN.EXE"});
+    host.onPump = [](int shown) {
+        if (shown == 3) SearchStop = true;
+    };
+
+    EXPECT_FALSE(SearchFixedDrives(host, fs));
+
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\a", "C:\\a\\b"));
+    EXPECT_TRUE(SearchStop);
+    EXPECT_EQ(FoundFolder, "");
+    EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\a\\*.*"));  // C:\a\b was never read
+    EXPECT_EQ(fs.upperCalls, 0);
+    EXPECT_EQ(StoredData(), "<none>");
+}
+
+TEST_F(AutoSearch, AnAbortWhileTheRootIsShownReadsNoEntryAtAll) {
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\KLDN.EXE"});
+    host.onPump = [](int) { SearchStop = true; };
+
+    EXPECT_FALSE(SearchFixedDrives(host, fs));
+    EXPECT_TRUE(fs.patterns.empty());
+    EXPECT_THAT(host.progress, ElementsAre("C:"));
+}
+
+TEST_F(AutoSearch, AnErrorFromTheHostLeavesEveryEnumerationClosed) {
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\a\\", "C:\\a\\b\\", "C:\\a\\b\\c\\"});
+    host.onPump = [](int shown) {
+        if (shown == 4) throw std::runtime_error("window gone");
+    };
+    EXPECT_THROW(SearchFixedDrives(host, fs), std::runtime_error);
+    EXPECT_EQ(fs.patterns.size(), 3u);  // three were open when it was thrown; TearDown checks them
+}
+
+TEST_F(AutoSearch, AFailureToStoreTheFolderReachesTheHost) {
+    class ReadOnlyRegistry : public MemoryRegistry {
+        bool SetValue(Key, const AnsiString&, std::uint32_t, const std::uint8_t*, std::uint32_t) override {
+            return false;
+        }
+    } readOnly;
+    RegistryOverride use(readOnly);
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\KLDN.EXE"});
+
+    try {
+        SearchFixedDrives(host, fs);
+        FAIL() << "nothing was thrown";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "'GameDir' の設定に失敗しました");
+    }
+    EXPECT_EQ(FoundFolder, "C:");
+}
+
+TEST_F(AutoSearch, AStoppedOrEmptySearchFolderDoesNothing) {
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\KLDN.EXE"});
+    SearchStop = true;
+    SearchFolder("C:", host, fs);
+    SearchStop = false;
+    SearchFolder("", host, fs);
+    EXPECT_TRUE(host.progress.empty());
+    EXPECT_TRUE(fs.patterns.empty());
+}
+
+}  // namespace
+}  // namespace setup::gamefolder
