@@ -1,0 +1,61 @@
+// Real files for the engine's tests, in fresh temporary folders. Paths are ANSI and use "\" as on
+// Windows; the native side maps it to "/" as the engine's native file layer does.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/TextCodec.h"
+
+namespace setup::engine::test {
+
+// A new empty folder under the system's temporary folder; removed with its content at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const AnsiString& Path() const { return path_; }  // no trailing separator
+    AnsiString operator/(const AnsiString& name) const { return path_ + "\\" + name; }
+
+private:
+    AnsiString path_;
+};
+
+bool MakeFolder(const AnsiString& path);
+void WriteBytes(const AnsiString& path, const std::string& bytes);
+// Nothing when the file cannot be read.
+std::optional<std::string> ReadBytes(const AnsiString& path);
+// Whether the file at path holds exactly expected; on a mismatch says where, without dumping
+// hundreds of kilobytes into the log.
+::testing::AssertionResult FileHolds(const AnsiString& path, const std::string& expected);
+// Names in folder, sorted; "." and ".." left out.
+std::vector<AnsiString> List(const AnsiString& folder);
+void SetReadOnly(const AnsiString& path, bool readOnly);
+// The process's current folder, for tests that must see that nothing lands there.
+AnsiString CurrentFolder();
+void SetCurrentFolder(const AnsiString& path);
+
+// Keeps the file at path open for reading and writing without sharing, as a program using it
+// would, in this process or in a child process. Windows only: Holding() is false natively.
+class HeldOpen {
+public:
+    HeldOpen(const AnsiString& path, bool byAnotherProcess);
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool Holding() const { return holding_; }
+
+private:
+    bool holding_ = false;
+    void* file_ = nullptr;     // this process's handle
+    void* process_ = nullptr;  // the child, and the pipe end that keeps it waiting
+    void* release_ = nullptr;
+};
+
+}  // namespace setup::engine::test

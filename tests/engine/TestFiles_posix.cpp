@@ -1,0 +1,78 @@
+#include "TestFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace setup::engine::test {
+namespace {
+
+std::filesystem::path Native(AnsiString path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    static std::atomic<unsigned> counter{0};
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    path_ = folder.string();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Native(path_), ignored);
+}
+
+bool MakeFolder(const AnsiString& path) {
+    std::error_code error;
+    return std::filesystem::create_directory(Native(path), error);
+}
+
+void WriteBytes(const AnsiString& path, const std::string& bytes) {
+    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::optional<std::string> ReadBytes(const AnsiString& path) {
+    std::ifstream in(Native(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<AnsiString> List(const AnsiString& folder) {
+    std::vector<AnsiString> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Native(folder), error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void SetReadOnly(const AnsiString& path, bool readOnly) {
+    ::chmod(Native(path).c_str(), readOnly ? 0444 : 0644);
+}
+
+AnsiString CurrentFolder() { return std::filesystem::current_path().string(); }
+
+void SetCurrentFolder(const AnsiString& path) { std::filesystem::current_path(Native(path)); }
+
+}  // namespace setup::engine::test
+
+namespace setup::engine::test {
+
+HeldOpen::HeldOpen(const AnsiString&, bool) {}
+HeldOpen::~HeldOpen() = default;
+
+}  // namespace setup::engine::test
