@@ -115,6 +115,7 @@ protected:
 
 private:
     friend class TApplication;
+    friend class TControl;
     friend class TButton;
     friend class TLabel;
     friend class TImage;

@@ -1,0 +1,189 @@
+#include "toolkit/Controls.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/Form.h"
+#include "toolkit/TextCodec.h"
+
+namespace setup {
+namespace {
+
+const wchar_t kImageClass[] = L"SetupImage";
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return text;
+}
+
+HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text, DWORD style, int left, int top,
+               int width, int height) {
+    // Control ids start above IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc
+    // when no button has the focus.
+    const auto id = static_cast<UINT_PTR>(100 + parent.Controls().size());
+    HWND window = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width,
+                                  height, parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr),
+                                  nullptr);
+    if (!window) throw Exception("CreateWindowExW failed for a control");
+    return window;
+}
+
+}  // namespace
+
+TControl::~TControl() {
+    if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+void TControl::Attach(HWND handle) {
+    handle_ = handle;
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.FontHandle()), FALSE);
+}
+
+int TControl::Left() const {
+    RECT r;
+    GetWindowRect(handle_, &r);
+    MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r.left;
+}
+
+int TControl::Top() const {
+    RECT r;
+    GetWindowRect(handle_, &r);
+    MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r.top;
+}
+
+int TControl::Width() const {
+    RECT r;
+    GetWindowRect(handle_, &r);
+    return r.right - r.left;
+}
+
+int TControl::Height() const {
+    RECT r;
+    GetWindowRect(handle_, &r);
+    return r.bottom - r.top;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) { MoveWindow(handle_, left, top, width, height, TRUE); }
+
+bool TControl::Visible() const { return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
+
+// TButton
+
+TButton::TButton(TForm& parent, std::string name, int left, int top, int width, int height)
+    : TControl(parent, std::move(name)) {
+    Attach(MakeChild(parent, L"BUTTON", L"", WS_TABSTOP | BS_PUSHBUTTON, left, top, width, height));
+}
+
+std::string TButton::Caption() const { return WideToUtf8(WindowText(handle_)); }
+
+void TButton::SetCaption(const std::string& captionUtf8) { SetWindowTextW(handle_, Utf8ToWide(captionUtf8).c_str()); }
+
+bool TButton::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+
+void TButton::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
+
+void TButton::Click() {
+    if (OnClick) OnClick();
+}
+
+// TLabel
+
+TLabel::TLabel(TForm& parent, std::string name, int left, int top, int width, int height)
+    : TControl(parent, std::move(name)) {
+    // SS_NOPREFIX: a path with "&" in it shows as it is.
+    Attach(MakeChild(parent, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, top, width, height));
+    AdjustSize();
+}
+
+std::string TLabel::Caption() const { return WideToUtf8(WindowText(handle_)); }
+
+void TLabel::SetCaption(const std::string& captionUtf8) {
+    SetWindowTextW(handle_, Utf8ToWide(captionUtf8).c_str());
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_) return;
+    std::wstring text = WindowText(handle_);
+    if (text.empty()) text = L" ";  // an empty label keeps the size of one space
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, parent_.FontHandle());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::Repaint() {
+    InvalidateRect(handle_, nullptr, TRUE);
+    UpdateWindow(handle_);
+}
+
+// TImage
+
+TImage::TImage(TForm& parent, std::string name, int left, int top, int width, int height)
+    : TControl(parent, std::move(name)) {
+    static const ATOM registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.lpszClassName = kImageClass;
+        return RegisterClassExW(&wc);
+    }();
+    (void)registered;
+    Attach(MakeChild(parent, kImageClass, L"", 0, left, top, width, height));
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TImage::~TImage() {
+    if (handle_ && IsWindow(handle_)) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+}
+
+TCanvas& TImage::Canvas() {
+    if (!picture_) {
+        picture_ = std::make_unique<TBitmap>(Width(), Height());
+        picture_->OnChange = [this] { InvalidateRect(handle_, nullptr, FALSE); };
+        InvalidateRect(handle_, nullptr, FALSE);
+    }
+    return picture_->Canvas();
+}
+
+LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* image = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers everything
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        if (image && image->picture_) {
+            const TBitmap& bitmap = *image->picture_;
+            BitBlt(dc, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.DC(), 0, 0, SRCCOPY);
+            // Beyond the picture (the control grew) the form shows through.
+            ExcludeClipRect(dc, 0, 0, bitmap.Width(), bitmap.Height());
+        }
+        if (image) FillRect(dc, &client, image->parent_.BackgroundBrush());
+        EndPaint(window, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace setup

@@ -1,0 +1,113 @@
+#include "toolkit/Graphics.h"
+
+#include <cstring>
+
+#include "toolkit/TextCodec.h"
+
+namespace setup {
+namespace {
+
+int Stride(int width) { return (width * 3 + 3) & ~3; }
+
+// Selects a GDI object for the lifetime of the scope.
+class Selected {
+public:
+    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~Selected() { SelectObject(dc_, old_); }
+    Selected(const Selected&) = delete;
+    Selected& operator=(const Selected&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+}  // namespace
+
+COLORREF ColorToRGB(TColor color) {
+    const auto value = static_cast<std::uint32_t>(color);
+    if ((value & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(value & 0xFFu));
+    return value & 0x00FFFFFFu;
+}
+
+HFONT CreateFontFrom(const TFont& font) {
+    return CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                       (font.Style & fsItalic) ? TRUE : FALSE, (font.Style & fsUnderline) ? TRUE : FALSE,
+                       (font.Style & fsStrikeOut) ? TRUE : FALSE, static_cast<DWORD>(font.Charset),
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       Utf8ToWide(font.Name).c_str());
+}
+
+TBitmap::TBitmap(int width, int height)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), canvas_(*this) {
+    dc_ = CreateCompatibleDC(nullptr);
+    if (width_ > 0 && height_ > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;  // top-down: row y starts at y * stride
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bitmap_) {
+            DeleteDC(dc_);
+            throw std::bad_alloc();
+        }
+        bits_ = static_cast<unsigned char*>(bits);
+        std::memset(bits_, 0xFF, static_cast<std::size_t>(Stride(width_)) * static_cast<std::size_t>(height_));
+        oldBitmap_ = SelectObject(dc_, bitmap_);
+    }
+}
+
+TBitmap::~TBitmap() {
+    if (oldBitmap_) SelectObject(dc_, oldBitmap_);
+    if (bitmap_) DeleteObject(bitmap_);
+    DeleteDC(dc_);
+}
+
+void TBitmap::Changed() {
+    if (OnChange) OnChange();
+}
+
+HDC TCanvas::Handle() const { return bitmap_.dc_; }
+
+void TCanvas::FillRect(const TRect& rect) {
+    if (Brush.Style == bsClear) return;
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(Brush.Color));
+    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    ::FillRect(bitmap_.dc_, &r, brush);
+    DeleteObject(brush);
+    bitmap_.Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
+    const std::wstring text = Utf8ToWide(textUtf8);
+    HDC dc = bitmap_.dc_;
+    HFONT font = CreateFontFrom(Font);
+    {
+        Selected selected(dc, font);
+        SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+        SetTextColor(dc, ColorToRGB(Font.Color));
+        if (Brush.Style == bsClear) {
+            SetBkMode(dc, TRANSPARENT);
+        } else {
+            SetBkMode(dc, OPAQUE);
+            SetBkColor(dc, ColorToRGB(Brush.Color));
+        }
+        ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+    DeleteObject(font);
+    bitmap_.Changed();
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    if (!bitmap_.bits_ || x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_) return -1;
+    GdiFlush();
+    const unsigned char* p = bitmap_.bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride(bitmap_.width_)) +
+                             static_cast<std::size_t>(x) * 3;
+    return static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16));  // stored as blue, green, red
+}
+
+}  // namespace setup
