@@ -1,0 +1,38 @@
+#include "toolkit/ErrorBox.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/Exception.h"
+
+namespace setup {
+namespace {
+
+TEST(ErrorBoxText, AppendsAPeriodOnlyAfterACharacterAboveIt) {
+    struct Case {
+        std::string message;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // A Japanese last character is one character whose first byte is above "."
+        {EFCreateError("C:\\Games\\mg_gra3.mbl").Message(), "ファイル C:\\Games\\mg_gra3.mbl を作成できません."},
+        {"GRA3 リソースが見つかりません", "GRA3 リソースが見つかりません."},
+        {"ｶﾀｶﾅ", "ｶﾀｶﾅ."},                      // half-width katakana
+        {"絵文字😀", "絵文字😀."},              // four-byte character
+        {"Already ended.", "Already ended."},
+        {"(in brackets)", "(in brackets)"},       // ")" is 0x29
+        {"trailing space ", "trailing space "},
+        {"dash-", "dash-"},                       // "-" is 0x2D, just below "."
+        {"slash/", "slash/."},                    // "/" is 0x2F, just above
+        {"x", "x."},
+        {"0", "0."},
+        {".", "."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(ErrorBoxText(c.message), c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace setup
