@@ -1,0 +1,113 @@
+# Makes the sources that carry the payloads into a program (run with cmake -P):
+#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32
+#   payloads.rc           Windows: the containers as RT_RCDATA resources named after the payload
+#   EmbeddedPayloads.cpp  elsewhere: the containers' bytes and FindEmbeddedPayload
+# Variables: MANIFEST (lines "NAME FILE DECODED_SIZE CRC32"), CONTAINER_DIR (holds NAME.yp),
+# OUT_DIR, STAND_INS (ON when the containers are the stand-ins).
+
+file(STRINGS ${MANIFEST} lines REGEX "^[^#]")
+set(records "")
+set(rc "")
+set(arrays "")
+set(entries "")
+set(stamp "")
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([A-Za-z0-9_]+)[ \t]+([^ \t]+)[ \t]+([0-9]+)[ \t]+(0x[0-9a-fA-F]+)[ \t]*$" ok "${line}")
+  if(NOT ok)
+    message(FATAL_ERROR "${MANIFEST}: cannot read line \"${line}\"")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(container ${CONTAINER_DIR}/${name}.yp)
+  if(NOT EXISTS ${container})
+    message(FATAL_ERROR "payload container ${container} is missing")
+  endif()
+  string(APPEND records "    {\"${name}\", \"${CMAKE_MATCH_2}\", ${CMAKE_MATCH_3}u, ${CMAKE_MATCH_4}u},\n")
+
+  # windres reads the file when the resource script is compiled; the hash in the comment makes a
+  # changed container change the script, so the resource object is rebuilt.
+  file(SHA256 ${container} hash)
+  string(APPEND stamp "// ${name}.yp ${hash}\n")
+  string(APPEND rc "${name} RCDATA \"${container}\"\n")
+
+  file(READ ${container} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])"
+         "\\1\n" hex "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(APPEND arrays "alignas(16) const std::uint8_t k${name}[] = {\n${hex}\n};\n\n")
+  string(APPEND entries "    {\"${name}\", k${name}, sizeof k${name}},\n")
+endforeach()
+
+if(STAND_INS)
+  set(stand_ins true)
+else()
+  set(stand_ins false)
+endif()
+
+# Written only when changed, so that an unchanged payload rebuilds nothing.
+function(write_if_changed path content)
+  file(WRITE ${path}.new "${content}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
+  file(REMOVE ${path}.new)
+endfunction()
+
+write_if_changed(${OUT_DIR}/include/PayloadDigests.h
+"// Made by the build from ${MANIFEST}: do not edit.
+#pragma once
+
+#include <cstdint>
+
+namespace setup::engine {
+
+struct RecordedPayload {
+    const char* resourceName;
+    const char* fileName;
+    std::uint32_t decodedSize;
+    std::uint32_t crc32;  // of the decoded bytes
+};
+
+// In the order of installation.
+inline constexpr RecordedPayload kRecordedPayloads[] = {
+${records}};
+
+// True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
+inline constexpr bool kStandInPayloads = ${stand_ins};
+
+}  // namespace setup::engine
+")
+
+write_if_changed(${OUT_DIR}/payloads.rc
+"// Made by the build from ${MANIFEST}: do not edit.
+${stamp}
+// Named, language-neutral raw-data resources.
+LANGUAGE 0, 0
+${rc}")
+
+write_if_changed(${OUT_DIR}/EmbeddedPayloads.cpp
+"// Made by the build from ${MANIFEST}: do not edit.
+#include \"EmbeddedPayloads.h\"
+
+#include <cstddef>
+
+namespace setup::engine {
+namespace {
+
+${arrays}struct Entry {
+    const char* name;
+    const std::uint8_t* bytes;
+    std::size_t size;
+};
+
+const Entry kEntries[] = {
+${entries}};
+
+}  // namespace
+
+std::optional<std::span<const std::uint8_t>> FindEmbeddedPayload(const setup::AnsiString& name) {
+    for (const Entry& e : kEntries) {
+        if (name == e.name) return std::span<const std::uint8_t>(e.bytes, e.size);
+    }
+    return std::nullopt;
+}
+
+}  // namespace setup::engine
+")

@@ -1,0 +1,30 @@
+// Stand-in game data. The real mg_gra3.mbl and mg_data2.mbl are not part of the sources; these
+// files of the same sizes take their place in every build that is not given the real ones. They
+// are made from fixed seeds with integer arithmetic only, so every machine makes the same bytes,
+// and they are built to pack about as well as the real files (about 2.3 to 1): a small indexed
+// picture for "GRA3"; for "DAT2", records, Shift-JIS message text, tile maps and sampled sound.
+// Like the real files, each begins with one non-zero byte and three zero bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace setup::standin {
+
+struct StandIn {
+    const char* resourceName;
+    const char* fileName;
+    std::size_t size;
+};
+
+inline constexpr StandIn kStandIns[] = {
+    {"GRA3", "mg_gra3.mbl", 14354},
+    {"DAT2", "mg_data2.mbl", 533877},
+};
+
+// The stand-in content for a resource name of kStandIns; empty for any other name.
+std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName);
+
+}  // namespace setup::standin

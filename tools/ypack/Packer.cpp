@@ -1,0 +1,406 @@
+#include "tools/ypack/Packer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "engine/PayloadDecoder.h"
+
+namespace setup::ypack {
+namespace {
+
+constexpr int kLengthCount = 16;
+constexpr std::size_t kMaxLength = 128;
+constexpr std::size_t kWindow = kMaxDistance;  // zeros standing before the data, and the reach back
+
+// Largest table index whose length is at most n, or -1.
+int LargestIndexUpTo(std::size_t n) {
+    int t = -1;
+    while (t + 1 < kLengthCount && kMatchLengths[t + 1] <= n) ++t;
+    return t;
+}
+
+// Smallest table index whose length is at least n (n <= 128).
+int SmallestIndexFrom(std::size_t n) {
+    int t = 0;
+    while (kMatchLengths[t] < n) ++t;
+    return t;
+}
+
+// What the parse needs to know of each position p of the data.
+struct Matches {
+    // Largest table index t with a match of at least kMatchLengths[t] bytes that stays inside the
+    // data, or -1; and a distance that gives it. The same distance serves every shorter length:
+    // a match's prefix is a match.
+    std::vector<std::int8_t> best;
+    std::vector<std::uint16_t> bestDistance;
+    // Near the end (fewer than 128 bytes left): a distance at which all the remaining bytes match,
+    // or 0. A match of the next table length then ends the data, its surplus dropped.
+    std::vector<std::uint16_t> finishDistance;
+};
+
+// Finds, for every position, the longest match of each table length, exactly.
+//
+// The data is seen as Z = 4,095 zeros followed by the data, which is what the decoder's history
+// holds. A match of length L at data position p and distance d (1..4,095) exists exactly when the
+// L bytes of Z from z = p + 4,095 occur at z - d (overlap allowed: copying byte by byte makes the
+// source and the copy the same string). So "some match of length >= L" is the question "does this
+// L-gram occur starting in [z - 4,095, z - 1]", and the most recent earlier occurrence answers it.
+// For each of the 16 lengths a hash table with chains (most recent first) gives that occurrence:
+// the chain is walked only while inside the window, every candidate's content is compared, so
+// hash collisions cost time but never change an answer. Lengths are nested (a match of length L
+// holds one of every shorter length), so a binary search over the table finds the longest.
+Matches FindMatches(std::span<const std::uint8_t> data) {
+    const std::size_t n = data.size();
+    Matches m;
+    m.best.assign(n, -1);
+    m.bestDistance.assign(n, 0);
+    m.finishDistance.assign(n, 0);
+
+    std::vector<std::uint8_t> z(kWindow + n, 0);
+    std::copy(data.begin(), data.end(), z.begin() + kWindow);
+    const std::size_t zSize = z.size();
+
+    // Polynomial hashes of prefixes, kept in a ring: the grams read reach at most 128 ahead.
+    constexpr std::uint64_t kBase = 0x100000001B3ull;
+    std::array<std::uint64_t, kMaxLength + 1> power{};
+    power[0] = 1;
+    for (std::size_t i = 1; i <= kMaxLength; ++i) power[i] = power[i - 1] * kBase;
+    std::array<std::uint64_t, 256> prefix{};
+    std::size_t prefixKnown = 0;  // prefix[i & 255] is valid for i <= prefixKnown
+    auto prefixAt = [&](std::size_t i) {
+        while (prefixKnown < i) {
+            prefix[(prefixKnown + 1) & 255] = prefix[prefixKnown & 255] * kBase + z[prefixKnown] + 1;
+            ++prefixKnown;
+        }
+        return prefix[i & 255];
+    };
+    auto gramHash = [&](std::size_t at, int t) {
+        const std::size_t len = kMatchLengths[t];
+        return prefixAt(at + len) - prefixAt(at) * power[len];
+    };
+
+    constexpr int kBucketBits = 15;
+    constexpr std::size_t kRing = 4096;  // entries older than the window are never followed
+    std::vector<std::int32_t> head(std::size_t{kLengthCount} << kBucketBits, -1);
+    std::vector<std::int32_t> chain(kLengthCount * kRing, -1);
+    std::vector<std::uint64_t> chainHash(kLengthCount * kRing, 0);
+    auto bucketOf = [](std::uint64_t h, int t) {
+        return (std::size_t{static_cast<std::size_t>(t)} << kBucketBits) |
+               static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits));
+    };
+
+    // Most recent start j in [at - window, at) of the gram at `at`, or -1.
+    auto recent = [&](std::size_t at, int t) -> std::int64_t {
+        const std::uint64_t h = gramHash(at, t);
+        const std::size_t len = kMatchLengths[t];
+        const std::int64_t oldest = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kWindow);
+        for (std::int64_t j = head[bucketOf(h, t)]; j >= oldest; j = chain[t * kRing + (j & (kRing - 1))]) {
+            if (chainHash[t * kRing + (j & (kRing - 1))] == h &&
+                std::memcmp(&z[static_cast<std::size_t>(j)], &z[at], len) == 0)
+                return j;
+        }
+        return -1;
+    };
+    auto insert = [&](std::size_t at) {
+        for (int t = 0; t < kLengthCount && at + kMatchLengths[t] <= zSize; ++t) {
+            const std::uint64_t h = gramHash(at, t);
+            std::int32_t& first = head[bucketOf(h, t)];
+            chain[t * kRing + (at & (kRing - 1))] = first;
+            chainHash[t * kRing + (at & (kRing - 1))] = h;
+            first = static_cast<std::int32_t>(at);
+        }
+    };
+
+    for (std::size_t at = 0; at < kWindow; ++at) insert(at);
+
+    std::size_t carriedLength = 0;  // a match at p - 1 of this length gives one of length - 1 at p
+    std::uint16_t carriedDistance = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::size_t at = p + kWindow;
+        const std::size_t left = n - p;
+        int lo = -1;
+        std::uint16_t loDistance = 0;
+        if (carriedLength > 3) {
+            lo = LargestIndexUpTo(std::min(carriedLength - 1, left));
+            loDistance = carriedDistance;
+        }
+        int hi = LargestIndexUpTo(std::min(left, kMaxLength)) + 1;  // first index known not to fit
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            const std::int64_t j = recent(at, mid);
+            if (j >= 0) {
+                lo = mid;
+                loDistance = static_cast<std::uint16_t>(static_cast<std::int64_t>(at) - j);
+            } else {
+                hi = mid;
+            }
+        }
+        m.best[p] = static_cast<std::int8_t>(lo);
+        m.bestDistance[p] = loDistance;
+        carriedLength = lo >= 0 ? kMatchLengths[lo] : 0;
+        carriedDistance = loDistance;
+
+        if (left < kMaxLength) {
+            // Whole rest of the data at some distance: a short scan, done for fewer than 128 positions.
+            for (std::size_t d = 1; d <= kWindow; ++d) {
+                if (std::memcmp(&z[at - d], &z[at], left) == 0) {
+                    m.finishDistance[p] = static_cast<std::uint16_t>(d);
+                    break;
+                }
+            }
+        }
+        insert(at);
+    }
+    return m;
+}
+
+Item Literal(std::uint8_t byte) {
+    Item item;
+    item.literal = byte;
+    return item;
+}
+
+Item Match(int t, std::uint16_t distance) {
+    Item item;
+    item.isMatch = true;
+    item.lengthIndex = static_cast<std::uint8_t>(t);
+    item.distance = distance;
+    return item;
+}
+
+}  // namespace
+
+// Cost model. With n items (n >= 1) of which m are matches, the container holds the header (8),
+// one flag byte per group (ceil(n/8)), one byte per literal and two per match, and the padding
+// of the last group, 8 * ceil(n/8) - n literals of one byte each (the cheapest item there is):
+//     size = 8 + ceil(n/8) + (n - m) + 2m + 8 * ceil(n/8) - n = 8 + 9 * ceil(n/8) + m.
+// The distance never changes the cost, only whether a match exists. So the parse is a shortest
+// path over states (position, n mod 8): an item costs its bytes, plus the flag byte when it opens
+// a group (n mod 8 = 0 before it), and the end state pays its padding. Every table length that
+// fits is tried at every position, so the result is exact, not a heuristic.
+std::vector<Item> OptimalParse(std::span<const std::uint8_t> data) {
+    const std::size_t n = data.size();
+    if (n == 0) return {};
+    const Matches matches = FindMatches(data);
+
+    constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint8_t kLiteralStep = 0;  // else 1 + table index
+    // Costs for positions p..p+128 in a ring; the steps taken, for every state, in full.
+    std::vector<std::array<std::uint32_t, 8>> cost(256);
+    for (auto& c : cost) c.fill(kUnreached);
+    std::vector<std::uint8_t> step(n * 8, kLiteralStep);
+    std::array<std::uint32_t, 8> endFrom{};  // the last item may run past the end: where it starts
+    std::array<std::uint8_t, 8> endStep{};
+    cost[0][0] = 0;
+
+    auto relax = [&](std::size_t to, std::size_t k, std::uint32_t value, std::uint8_t how, std::size_t from) {
+        std::uint32_t& c = cost[to & 255][k];
+        if (value >= c) return;
+        c = value;
+        if (to == n) {
+            endFrom[k] = static_cast<std::uint32_t>(from);
+            endStep[k] = how;
+        } else {
+            step[to * 8 + k] = how;
+        }
+    };
+
+    for (std::size_t p = 0; p < n; ++p) {
+        auto& here = cost[p & 255];
+        const int best = matches.best[p];
+        const bool finishes = matches.finishDistance[p] != 0;
+        const int finishIndex = finishes ? SmallestIndexFrom(std::max<std::size_t>(n - p, 3)) : 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (here[k] == kUnreached) continue;
+            const std::uint32_t base = here[k] + (k == 0 ? 1 : 0);
+            const std::size_t next = (k + 1) & 7;
+            relax(p + 1, next, base + 1, kLiteralStep, p);
+            for (int t = 0; t <= best; ++t)
+                relax(p + kMatchLengths[t], next, base + 2, static_cast<std::uint8_t>(1 + t), p);
+            if (finishes) relax(n, next, base + 2, static_cast<std::uint8_t>(1 + finishIndex), p);
+        }
+        here.fill(kUnreached);  // this slot is reused for position p + 256
+    }
+
+    const auto& atEnd = cost[n & 255];
+    std::size_t bestK = 0;
+    std::uint64_t bestTotal = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (atEnd[k] == kUnreached) continue;
+        const std::uint64_t total = std::uint64_t{atEnd[k]} + ((8 - k) & 7);
+        if (total < bestTotal) {
+            bestTotal = total;
+            bestK = k;
+        }
+    }
+
+    // Walk back from the end.
+    std::vector<Item> items;
+    std::size_t k = bestK;
+    std::size_t p = endFrom[k];
+    auto matchAt = [&](std::size_t at, int t) {
+        const bool pastEnd = at + kMatchLengths[t] > n;
+        return Match(t, pastEnd ? matches.finishDistance[at] : matches.bestDistance[at]);
+    };
+    items.push_back(endStep[k] == kLiteralStep ? Literal(data[p]) : matchAt(p, endStep[k] - 1));
+    k = (k + 7) & 7;
+    while (p > 0) {
+        const std::uint8_t how = step[p * 8 + k];
+        if (how == kLiteralStep) {
+            p -= 1;
+            items.push_back(Literal(data[p]));
+        } else {
+            p -= kMatchLengths[how - 1];
+            items.push_back(matchAt(p, how - 1));
+        }
+        k = (k + 7) & 7;
+    }
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+std::vector<Item> GreedyParse(std::span<const std::uint8_t> data) {
+    const std::size_t n = data.size();
+    if (n == 0) return {};
+    const Matches matches = FindMatches(data);
+    std::vector<Item> items;
+    for (std::size_t p = 0; p < n;) {
+        const int best = matches.best[p];
+        if (matches.finishDistance[p] != 0 && n - p >= 2 && (best < 0 || kMatchLengths[best] < n - p)) {
+            items.push_back(Match(SmallestIndexFrom(std::max<std::size_t>(n - p, 3)), matches.finishDistance[p]));
+            p = n;
+        } else if (best >= 0) {
+            items.push_back(Match(best, matches.bestDistance[p]));
+            p += kMatchLengths[best];
+        } else {
+            items.push_back(Literal(data[p]));
+            p += 1;
+        }
+    }
+    return items;
+}
+
+std::size_t ContainerSize(const std::vector<Item>& items) {
+    const std::size_t groups = std::max<std::size_t>(1, (items.size() + 7) / 8);
+    const auto matchCount = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const Item& i) { return i.isMatch; }));
+    return 8 + 9 * groups + matchCount;
+}
+
+std::vector<std::uint8_t> WriteContainer(std::size_t decodedSize, const std::vector<Item>& items) {
+    if (decodedSize > kMaxDecodedSize)
+        throw Error("input is " + std::to_string(decodedSize) + " bytes; a container holds at most " +
+                    std::to_string(kMaxDecodedSize));
+    const std::size_t size = ContainerSize(items);
+    if (size - 8 > kMaxPackedSize)
+        throw Error("token stream would be " + std::to_string(size - 8) + " bytes; the header holds at most " +
+                    std::to_string(kMaxPackedSize));
+
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    auto put24 = [&](std::size_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+        out.push_back(static_cast<std::uint8_t>(v >> 16));
+    };
+    out.push_back('Y');
+    out.push_back('P');
+    put24(decodedSize);
+    put24(size - 8);
+
+    // The decoder reads whole groups, and at least one: pad with literals, whose output is dropped.
+    const std::size_t padded = std::max<std::size_t>(8, (items.size() + 7) / 8 * 8);
+    for (std::size_t g = 0; g < padded; g += 8) {
+        const std::size_t flagAt = out.size();
+        out.push_back(0);
+        for (std::size_t i = g; i < g + 8; ++i) {
+            if (i >= items.size()) {
+                out.push_back(0);
+                continue;
+            }
+            const Item& item = items[i];
+            if (!item.isMatch) {
+                out.push_back(item.literal);
+                continue;
+            }
+            out[flagAt] = static_cast<std::uint8_t>(out[flagAt] | (0x80 >> (i - g)));
+            out.push_back(static_cast<std::uint8_t>((item.distance & 0x0F) << 4 | item.lengthIndex));
+            out.push_back(static_cast<std::uint8_t>(item.distance >> 4));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+class SpanSource : public engine::PayloadSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+        const std::size_t n = std::min(count, bytes_.size());
+        std::memcpy(destination, bytes_.data(), n);
+        bytes_ = bytes_.subspan(n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+class VectorOutput : public engine::OutputStream {
+public:
+    std::vector<std::uint8_t> bytes;
+    void Append(const std::uint8_t* data, std::size_t count) override { bytes.insert(bytes.end(), data, data + count); }
+};
+
+// The tool decodes quietly: its messages are its own.
+class QuietProgress {
+public:
+    QuietProgress() : saved_(engine::ProgressMark) { engine::ProgressMark = [] {}; }
+    ~QuietProgress() { engine::ProgressMark = saved_; }
+    QuietProgress(const QuietProgress&) = delete;
+    QuietProgress& operator=(const QuietProgress&) = delete;
+
+private:
+    void (*saved_)();
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> container) {
+    const std::size_t size = container.size();
+    if (size < 8) throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
+    if (container[0] != 'Y' || container[1] != 'P') throw Error("not a container (magic is not \"YP\")");
+    const std::size_t packedSize = std::size_t{container[5]} | std::size_t{container[6]} << 8 |
+                                   std::size_t{container[7]} << 16;
+    if (8 + packedSize != size)
+        throw Error("header gives " + std::to_string(packedSize) + " bytes of token stream, the file holds " +
+                    std::to_string(size - 8));
+
+    // As the installer prepares it: the first read fills InputBuffer, then the decoder pulls blocks.
+    const std::size_t first = std::min(size, 2 * engine::kBlockSize);
+    std::memcpy(engine::InputBuffer, container.data(), first);
+    SpanSource source(container.subspan(first));
+    engine::DecodedSize = std::uint32_t{container[2]} | std::uint32_t{container[3]} << 8 |
+                          std::uint32_t{container[4]} << 16;
+    engine::OutputFill = 0;
+    engine::Produced = 0;
+    VectorOutput output;
+    output.bytes.reserve(engine::DecodedSize);
+    {
+        QuietProgress quiet;
+        engine::DecodePayload(source, output);
+    }
+    const std::uint64_t consumed = engine::ConsumedBytes();
+    if (consumed > size)
+        throw Error("token stream is cut short: decoding needs " + std::to_string(consumed) + " bytes, the file holds " +
+                    std::to_string(size));
+    if (consumed < size)
+        throw Error("token stream ends at byte " + std::to_string(consumed) + " of " + std::to_string(size) +
+                    ": bytes left over");
+    return std::move(output.bytes);
+}
+
+}  // namespace setup::ypack
