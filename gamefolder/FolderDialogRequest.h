@@ -17,10 +17,10 @@ struct FolderDialogRequest {
     bool allowTyping = false;
     // After acceptance a missing folder is created with its missing parents; a failed creation
     // of a non-empty name is not reported, an empty name raises ECreateDirectoryError.
-    bool createOnAcceptance = false;
+    bool createOnAccept = false;
     // Accepting a missing folder first asks "指定されたディレクトリが存在しません。作成しますか？"
     // (はい: go on, いいえ: back to the dialog).
-    bool askBeforeCreating = false;
+    bool askBeforeCreate = false;
     int helpContext = 0;         // non-zero: a Help button that opens this topic
 };
 

@@ -17,8 +17,8 @@ bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform) {
     request.captionUtf8 = "ディレクトリの選択";
     request.initialFolder = "";
     request.allowTyping = true;
-    request.createOnAcceptance = true;
-    request.askBeforeCreating = true;
+    request.createOnAccept = true;
+    request.askBeforeCreate = true;
     request.helpContext = 1000;
 
     const FolderDialogResult result = dialog.Execute(request);

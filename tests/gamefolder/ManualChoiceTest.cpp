@@ -37,8 +37,8 @@ TEST_F(ManualChoice, AsksForTheFolderDialogWithItsCaptionOptionsAndHelpTopic) {
     EXPECT_EQ(r.captionUtf8, "ディレクトリの選択");
     EXPECT_EQ(r.initialFolder, "");
     EXPECT_TRUE(r.allowTyping);
-    EXPECT_TRUE(r.createOnAcceptance);
-    EXPECT_TRUE(r.askBeforeCreating);
+    EXPECT_TRUE(r.createOnAccept);
+    EXPECT_TRUE(r.askBeforeCreate);
     EXPECT_EQ(r.helpContext, 1000);
 }
 

@@ -1,0 +1,85 @@
+// The manual choice with a scripted folder dialog over real folders on drive D:.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "RealTree.h"
+#include "ScriptedDialog.h"
+#include "gamefolder/GameFolderSetting.h"
+#include "gamefolder/ManualChoice.h"
+#include "toolkit/Exception.h"
+
+namespace setup::gamefolder {
+namespace {
+
+using testing::EmptyFolder;
+using testing::MakeTree;
+using testing::ScriptedDialog;
+
+// "D:\ソフト" in Shift-JIS; the trail byte of "ソ" is 0x5C.
+const std::string kSoft = "D:\\\x83\x5C\x83\x74\x83\x67";
+
+class ManualChoiceOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EmptyFolder("D:");
+        MakeTree({"D:\\Game\\", "D:\\Game\\mg_data.mbl", "D:\\Empty\\", "D:\\Odd\\", "D:\\Odd\\mg_data.mbl\\",
+                  "D:\\Other\\", "D:\\Other\\mg_data.mbl.bak", kSoft + "\\", kSoft + "\\MG_DATA.MBL"});
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM");
+    }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM"); }
+};
+
+TEST_F(ManualChoiceOnDisk, StoresAFolderOnlyWhenItHoldsTheDataFile) {
+    struct Case {
+        const char* what;
+        ScriptedDialog dialog;
+        bool accepted;
+        std::string stored;
+    };
+    Case cases[] = {
+        {"cancelled", ScriptedDialog::Cancelling(), false, "E:\\"},
+        {"holds the file", ScriptedDialog::Accepting("D:\\Game"), true, "D:\\Game\\"},
+        {"typed with a separator, taken as typed", ScriptedDialog::Accepting("D:\\Game\\"), true, "D:\\Game\\\\"},
+        {"file name in other letter case", ScriptedDialog::Accepting(kSoft), true, kSoft + "\\"},
+        {"empty folder", ScriptedDialog::Accepting("D:\\Empty"), false, "E:\\"},
+        {"the name is a folder", ScriptedDialog::Accepting("D:\\Odd"), false, "E:\\"},
+        {"a longer name only", ScriptedDialog::Accepting("D:\\Other"), false, "E:\\"},
+        {"no such folder", ScriptedDialog::Accepting("D:\\Missing"), false, "E:\\"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreGameFolder("E:");
+        EXPECT_EQ(ChooseFolderManually(c.dialog), c.accepted);
+        EXPECT_EQ(ReadGameFolder(), c.stored);
+    }
+}
+
+TEST_F(ManualChoiceOnDisk, AFailedStoreReachesTheCaller) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ROKEM", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    auto dialog = ScriptedDialog::Accepting("D:\\Game");
+    try {
+        ChooseFolderManually(dialog);
+        FAIL() << "nothing was thrown";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "キー KLDN の作成に失敗しました");
+    }
+}
+
+TEST(FileExistsOnDisk, TrueOnlyForAnExistingFile) {
+    EmptyFolder("D:");
+    MakeTree({"D:\\f.txt", "D:\\dir\\"});
+    EXPECT_TRUE(FileExists("D:\\f.txt"));
+    EXPECT_TRUE(FileExists("D:\\F.TXT"));
+    EXPECT_FALSE(FileExists("D:\\dir"));
+    EXPECT_FALSE(FileExists("D:\\none.txt"));
+    EXPECT_FALSE(FileExists("Q:\\f.txt"));
+    EXPECT_FALSE(FileExists(""));
+}
+
+}  // namespace
+}  // namespace setup::gamefolder
