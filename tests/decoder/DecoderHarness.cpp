@@ -1,0 +1,213 @@
+#include "tests/decoder/DecoderHarness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/PayloadDecoder.h"
+
+namespace setup::engine::test {
+namespace {
+
+constexpr unsigned kLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
+constexpr std::size_t kBlock = kBlockSize;
+
+class SpanSource : public PayloadSource {
+public:
+    SpanSource(std::span<const std::uint8_t> bytes, DecodeRun& run) : bytes_(bytes), run_(run) {}
+    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+        const std::size_t n = std::min(count, bytes_.size());
+        run_.readsAsked.push_back(count);
+        run_.readsGot.push_back(n);
+        std::memcpy(destination, bytes_.data(), n);
+        bytes_ = bytes_.subspan(n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    DecodeRun& run_;
+};
+
+class RecordingOutput : public OutputStream {
+public:
+    explicit RecordingOutput(DecodeRun& run) : run_(run) {}
+    void Append(const std::uint8_t* bytes, std::size_t count) override {
+        run_.appends.push_back(count);
+        run_.output.insert(run_.output.end(), bytes, bytes + count);
+    }
+
+private:
+    DecodeRun& run_;
+};
+
+std::size_t marksSeen = 0;
+
+std::uint32_t DecodedSizeOf(const std::uint8_t* firstRead) {
+    return std::uint32_t{firstRead[2]} | std::uint32_t{firstRead[3]} << 8 | std::uint32_t{firstRead[4]} << 16;
+}
+
+}  // namespace
+
+void TokenWriter::Open() {
+    if (items_ % 8 == 0) {
+        flagAt_ = stream_.size();
+        stream_.push_back(0);
+    }
+}
+
+TokenWriter& TokenWriter::Literal(std::uint8_t byte) {
+    Open();
+    stream_.push_back(byte);
+    plain_.push_back(byte);
+    ++items_;
+    return *this;
+}
+
+TokenWriter& TokenWriter::Literals(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) Literal(b);
+    return *this;
+}
+
+TokenWriter& TokenWriter::Match(unsigned length, unsigned distance) {
+    const auto index = std::find(std::begin(kLengths), std::end(kLengths), length) - std::begin(kLengths);
+    if (index == 16 || distance > 4095) throw std::invalid_argument("no such match");
+    Open();
+    stream_[flagAt_] = static_cast<std::uint8_t>(stream_[flagAt_] | (0x80 >> (items_ % 8)));
+    stream_.push_back(static_cast<std::uint8_t>((distance & 0x0F) << 4 | static_cast<unsigned>(index)));
+    stream_.push_back(static_cast<std::uint8_t>(distance >> 4));
+    const std::size_t back = distance == 0 ? kBlock : distance;
+    for (unsigned k = 0; k < length; ++k) {
+        const std::size_t at = plain_.size();
+        plain_.push_back(at >= back ? plain_[at - back] : 0);
+    }
+    ++items_;
+    return *this;
+}
+
+Bytes TokenWriter::Build(std::uint32_t decodedSize) const {
+    TokenWriter padded = *this;
+    while (padded.items_ == 0 || padded.items_ % 8 != 0) padded.Literal(0);
+    Bytes out = Header(decodedSize, static_cast<std::uint32_t>(padded.stream_.size()));
+    out.insert(out.end(), padded.stream_.begin(), padded.stream_.end());
+    return out;
+}
+
+Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize) {
+    return {'Y',
+            'P',
+            static_cast<std::uint8_t>(decodedSize),
+            static_cast<std::uint8_t>(decodedSize >> 8),
+            static_cast<std::uint8_t>(decodedSize >> 16),
+            static_cast<std::uint8_t>(packedSize),
+            static_cast<std::uint8_t>(packedSize >> 8),
+            static_cast<std::uint8_t>(packedSize >> 16)};
+}
+
+DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale) {
+    DecodeRun run;
+    std::memset(InputBuffer, stale, sizeof InputBuffer);
+    const std::size_t first = std::min(container.size(), 2 * kBlock);
+    std::memcpy(InputBuffer, container.data(), first);
+    SpanSource source(container.subspan(first), run);
+    RecordingOutput output(run);
+    DecodedSize = DecodedSizeOf(InputBuffer);
+    OutputFill = 0;
+    Produced = 0;
+
+    auto* const saved = ProgressMark;
+    marksSeen = 0;
+    ProgressMark = [] { ++marksSeen; };
+    try {
+        DecodePayload(source, output);
+    } catch (...) {
+        ProgressMark = saved;
+        throw;
+    }
+    ProgressMark = saved;
+    run.marks = marksSeen;
+    run.consumed = ConsumedBytes();
+    return run;
+}
+
+DecoderState CurrentState() {
+    return {InputPos,
+            OutputFill,
+            RingPos,
+            DecodedSize,
+            Produced,
+            GroupCount,
+            Bytes(RingWindow, RingWindow + kBlock),
+            Bytes(OutputBuffer, OutputBuffer + std::min<std::size_t>(OutputFill, 2 * kBlock)),
+            Bytes(InputBuffer, InputBuffer + 2 * kBlock)};
+}
+
+ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8_t stale) {
+    ReferenceRun ref;
+    DecodeRun& run = ref.run;
+    Bytes input(2 * kBlock, stale);
+    Bytes output(2 * kBlock, 0);
+    Bytes ring(kBlock, 0);
+    const std::size_t first = std::min(container.size(), 2 * kBlock);
+    std::copy_n(container.begin(), first, input.begin());
+    SpanSource source(container.subspan(first), run);
+    const std::uint32_t decodedSize = DecodedSizeOf(input.data());
+    std::uint32_t produced = 0, inputPos = 8, outputFill = 0, ringPos = 0, groupCount = 0;
+    std::uint64_t appended = 0, refilled = 0;
+
+    do {
+        std::uint8_t flags = input[inputPos++];
+        for (int i = 0; i < 8; ++i) {
+            if (flags & 0x80) {
+                const std::uint32_t b1 = input[inputPos], b2 = input[inputPos + 1];
+                inputPos += 2;
+                const std::uint32_t length = kLengths[b1 & 0x0F];
+                const std::uint32_t distance = (b1 >> 4) + b2 * 16;
+                std::uint32_t from = (ringPos - distance) & 0x3FFF;
+                for (std::uint32_t k = 0; k < length; ++k) {
+                    const std::uint8_t byte = ring[from];
+                    output[outputFill] = byte;
+                    ring[ringPos] = byte;
+                    ++outputFill;
+                    from = (from + 1) & 0x3FFF;
+                    ringPos = (ringPos + 1) & 0x3FFF;
+                }
+                produced += length;
+            } else {
+                const std::uint8_t byte = input[inputPos++];
+                output[outputFill] = byte;
+                ring[ringPos] = byte;
+                ++outputFill;
+                ringPos = (ringPos + 1) & 0x3FFF;
+                produced += 1;
+            }
+            flags = static_cast<std::uint8_t>(flags << 1);
+        }
+        if (inputPos >= kBlock) {
+            inputPos -= static_cast<std::uint32_t>(kBlock);
+            std::copy_n(input.begin() + kBlock, kBlock, input.begin());
+            refilled += kBlock;
+            source.Read(input.data() + kBlock, kBlock);
+        }
+        if (outputFill >= kBlock && appended + kBlock <= decodedSize) {
+            run.appends.push_back(kBlock);
+            run.output.insert(run.output.end(), output.begin(), output.begin() + kBlock);
+            appended += kBlock;
+            outputFill -= static_cast<std::uint32_t>(kBlock);
+            std::copy_n(output.begin() + kBlock, kBlock, output.begin());
+        }
+        if (groupCount % 256 == 0) ++run.marks;
+        ++groupCount;
+    } while (produced < decodedSize);
+    const std::size_t rest = decodedSize % kBlock;
+    if (rest != 0) {
+        run.appends.push_back(rest);
+        run.output.insert(run.output.end(), output.begin(), output.begin() + static_cast<std::ptrdiff_t>(rest));
+    }
+    run.consumed = refilled + inputPos;
+    ref.state = {inputPos, outputFill, ringPos, decodedSize, produced, groupCount, ring,
+                 Bytes(output.begin(), output.begin() + outputFill), input};
+    return ref;
+}
+
+}  // namespace setup::engine::test

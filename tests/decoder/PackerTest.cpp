@@ -1,0 +1,248 @@
+// The packer: its containers are the smallest the format allows (checked against brute force on
+// small inputs), they decode to their input, and the committed stand-in containers are what the
+// generator and the packer make today.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "PayloadDigests.h"
+#include "engine/PayloadCheck.h"
+#include "tests/decoder/DecoderHarness.h"
+#include "tools/standin/StandIn.h"
+#include "tools/ypack/Packer.h"
+
+namespace setup::ypack {
+namespace {
+
+using engine::test::Bytes;
+
+constexpr unsigned kLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
+
+// The smallest container over every possible parse, by brute force: at each position a literal,
+// or a match of any table length for which some distance from 1 to 4,095 copies (byte by byte,
+// zeros before the start) bytes equal to the data; the part of a match past the end is free.
+// The size is counted byte by byte: header, a flag byte per group, items, padding literals.
+std::size_t BruteForceSmallest(const Bytes& data) {
+    const std::size_t n = data.size();
+    std::vector<std::array<bool, 16>> fits(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        for (int t = 0; t < 16; ++t) {
+            for (std::ptrdiff_t d = 1; d <= 4095 && !fits[p][t]; ++d) {
+                bool same = true;
+                for (std::size_t i = 0; i < kLengths[t] && p + i < n && same; ++i) {
+                    const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(p + i) - d;
+                    same = (from < 0 ? 0 : data[static_cast<std::size_t>(from)]) == data[p + i];
+                }
+                fits[p][t] = same;
+            }
+        }
+    }
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    std::function<void(std::size_t, std::size_t, std::size_t)> walk = [&](std::size_t p, std::size_t items,
+                                                                           std::size_t matches) {
+        if (p >= n) {
+            const std::size_t groups = std::max<std::size_t>(1, (items + 7) / 8);
+            const std::size_t padding = groups * 8 - items;
+            best = std::min(best, 8 + groups + (items - matches) + 2 * matches + padding);
+            return;
+        }
+        walk(p + 1, items + 1, matches);
+        for (int t = 0; t < 16; ++t)
+            if (fits[p][t]) walk(p + kLengths[t], items + 1, matches + 1);
+    };
+    walk(0, 0, 0);
+    return best;
+}
+
+TEST(Packer, SmallestContainerAgreesWithBruteForce) {
+    std::vector<Bytes> inputs = {
+        {},
+        {0},
+        {7},
+        {0x10, 0, 0, 0},
+        {0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x10},
+        Bytes(14, 0),
+        Bytes(13, 0xFF),
+        {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a'},
+        {1, 2, 1, 2, 1, 2, 1, 2, 3, 1, 2, 1, 2},
+        {'x', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'x', 'x', 'x'},
+    };
+    auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    // The longest match first (5, leaving 13, which no single match covers) costs an item more
+    // than a shorter one (4, then 14), and here that item is a whole group. ("Z": so that no
+    // match may run past the end instead.)
+    inputs.push_back(bytes("abcde!#efghijklmnopqrabcdefghijklmnopqrZ"));
+    // The last two bytes repeat only the byte just before them: a match of length 3 at distance 1
+    // runs one byte past the end and saves a group.
+    inputs.push_back(bytes("ABCDEFGHIJKLMNqqq"));
+    const std::uint32_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 150; ++i) {
+        const std::size_t n = rng() % 15;
+        const auto alphabet = static_cast<std::uint32_t>(1 + rng() % 3);
+        Bytes b(n);
+        for (auto& x : b) x = static_cast<std::uint8_t>(rng() % alphabet == 0 ? 0 : 1 + rng() % alphabet);
+        inputs.push_back(b);
+    }
+    for (const Bytes& input : inputs) {
+        const std::vector<std::uint8_t> container = Pack(input);
+        ASSERT_EQ(container.size(), BruteForceSmallest(input)) << testing::PrintToString(input);
+        ASSERT_EQ(Unpack(container), input) << testing::PrintToString(input);
+    }
+}
+
+Bytes Periodic(std::size_t n, std::size_t period, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes pattern(period);
+    for (auto& b : pattern) b = static_cast<std::uint8_t>(rng());
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = pattern[i % period];
+    return out;
+}
+
+TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
+    std::mt19937 rng(11);
+    Bytes noise(70000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    Bytes text;
+    while (text.size() < 50000) {
+        static const char* const words[] = {"the ", "payload ", "container ", "of ", "16,384 ", "bytes; ", "\n"};
+        const std::string w = words[rng() % 7];
+        text.insert(text.end(), w.begin(), w.end());
+    }
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"zeros", Bytes(100000, 0)},
+        {"noise", noise},
+        {"text", text},
+        {"period 3", Periodic(40000, 3, 1)},
+        {"period 4,095: the farthest reach", Periodic(20000, 4095, 2)},
+        {"period 4,096: just out of reach", Periodic(20000, 4096, 3)},
+        {"block minus one", Periodic(16383, 1000, 4)},
+        {"block", Periodic(16384, 1000, 5)},
+        {"block plus one", Periodic(16385, 1000, 6)},
+        {"GRA3 stand-in", standin::MakeStandIn("GRA3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto optimal = Pack(c.data);
+        const auto greedy = PackGreedy(c.data);
+        EXPECT_EQ(Unpack(optimal), c.data);
+        EXPECT_EQ(Unpack(greedy), c.data);
+        EXPECT_LE(optimal.size(), greedy.size());
+        // Never above all-literals: 9 bytes per 8 input bytes, header, one group at least.
+        EXPECT_LE(optimal.size(), 8 + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
+        EXPECT_EQ(ContainerSize(OptimalParse(c.data)), optimal.size());
+    }
+}
+
+TEST(Packer, StandInSizesAgainstTheGreedyParse) {
+    for (const auto& s : standin::kStandIns) {
+        const Bytes data = standin::MakeStandIn(s.resourceName);
+        const auto optimal = Pack(data);
+        const auto greedy = PackGreedy(data);
+        EXPECT_LT(optimal.size(), greedy.size());
+        std::printf("%s: %zu bytes, optimal parse %zu, greedy parse %zu\n", s.resourceName, data.size(), optimal.size(),
+                    greedy.size());
+    }
+}
+
+// A header that agrees with the container's size, whatever its token stream holds.
+void FixPackedSize(Bytes& c) {
+    const std::size_t packed = c.size() - 8;
+    c[5] = static_cast<std::uint8_t>(packed);
+    c[6] = static_cast<std::uint8_t>(packed >> 8);
+    c[7] = static_cast<std::uint8_t>(packed >> 16);
+}
+
+TEST(Packer, UnpackNamesTheFault) {
+    const Bytes good = Pack(standin::MakeStandIn("GRA3"));
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"short", [](Bytes& c) { c.resize(5); }, "too short"},
+        {"magic", [](Bytes& c) { c[0] = 'X'; }, "magic"},
+        {"size", [](Bytes& c) { c.pop_back(); }, "header gives"},
+        {"cut short", [](Bytes& c) { c.resize(c.size() - 100); FixPackedSize(c); }, "cut short"},
+        {"trailing", [](Bytes& c) { c.push_back(0); FixPackedSize(c); }, "left over"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes container = good;
+        c.damage(container);
+        try {
+            Unpack(container);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// resources/payloads must be what make_standins writes today: the generator and the packer are
+// deterministic, and a change to either must come with regenerated containers.
+TEST(StandInPayloads, CommittedContainersAreReproduced) {
+    std::ifstream manifest(std::string(SETUP_PAYLOAD_DIR) + "/manifest.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(manifest, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    ASSERT_EQ(lines.size(), std::size(standin::kStandIns));
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& s = standin::kStandIns[i];
+        SCOPED_TRACE(s.resourceName);
+        const Bytes data = standin::MakeStandIn(s.resourceName);
+        ASSERT_EQ(data.size(), s.size);
+        // Like the real files: one non-zero byte, then three zeros.
+        EXPECT_NE(data[0], 0);
+        EXPECT_EQ(Bytes(data.begin() + 1, data.begin() + 4), Bytes(3, 0));
+
+        const Bytes committed = ReadFile(std::string(SETUP_PAYLOAD_DIR) + "/" + s.resourceName + ".yp");
+        EXPECT_TRUE(committed == Pack(data)) << "regenerate: make_standins resources/payloads";
+        // So the container begins with a literal and a match of distance 4, length 3.
+        ASSERT_GE(committed.size(), 12u);
+        EXPECT_EQ(committed[8] & 0xC0, 0x40);
+        EXPECT_EQ(committed[10], 0x40);
+        EXPECT_EQ(committed[11], 0x00);
+
+        std::istringstream fields(lines[i]);
+        std::string name, file, crc;
+        std::size_t size = 0;
+        fields >> name >> file >> size >> crc;
+        EXPECT_EQ(name, s.resourceName);
+        EXPECT_EQ(file, s.fileName);
+        EXPECT_EQ(size, data.size());
+        EXPECT_EQ(std::stoul(crc, nullptr, 16), engine::Crc32(data.data(), data.size()));
+
+        // What the build embeds records the same, unless it was given the real game data.
+        if (engine::kStandInPayloads) {
+            EXPECT_STREQ(engine::kRecordedPayloads[i].resourceName, s.resourceName);
+            EXPECT_STREQ(engine::kRecordedPayloads[i].fileName, s.fileName);
+            EXPECT_EQ(engine::kRecordedPayloads[i].decodedSize, data.size());
+            EXPECT_EQ(engine::kRecordedPayloads[i].crc32, engine::Crc32(data.data(), data.size()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace setup::ypack
