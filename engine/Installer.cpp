@@ -1,0 +1,63 @@
+#include "engine/Installer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "PayloadDigests.h"
+#include "engine/MemoryStream.h"
+#include "engine/PayloadCheck.h"
+#include "engine/PayloadDecoder.h"
+#include "toolkit/Exception.h"
+
+namespace setup::engine {
+namespace {
+
+class OwnPayloads final : public PayloadResources {
+public:
+    std::unique_ptr<ResourceStream> Open(const AnsiString& name) override {
+        return std::make_unique<ResourceStream>(name);
+    }
+};
+
+// The decoded size and CRC-32 that the build recorded when it packed the payload called name.
+const auto* FindRecord(const AnsiString& name) {
+    const auto record = std::find_if(std::begin(kRecordedPayloads), std::end(kRecordedPayloads),
+                                     [&](const auto& r) { return name == r.resourceName; });
+    return record == std::end(kRecordedPayloads) ? nullptr : &*record;
+}
+
+}  // namespace
+
+PayloadResources& ProgramPayloads() {
+    static OwnPayloads payloads;
+    return payloads;
+}
+
+void InstallPayload(const AnsiString& name, const AnsiString& path) {
+    InstallPayload(name, path, ProgramPayloads(), DiskFileSystem());
+}
+
+void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files) {
+    MemoryStream output;
+    {
+        const auto resource = resources.Open(name);
+        resource->Read(InputBuffer, sizeof InputBuffer);
+        CheckPayloadHeader(name, InputBuffer, resource->Size());
+
+        DecodedSize = InputBuffer[2] | InputBuffer[3] << 8 | static_cast<std::uint32_t>(InputBuffer[4]) << 16;
+        OutputFill = 0;
+        Produced = 0;
+        // A payload that the build did not record cannot be checked, and one whose size field
+        // differs from the record is damaged; stop before decoding up to 16 MB of it.
+        const auto* record = FindRecord(name);
+        if (record == nullptr || record->decodedSize != DecodedSize) throw EPayloadDamaged(name);
+
+        // One allocation of the final size instead of repeated growth while decoding.
+        output.Reserve(DecodedSize);
+        DecodePayload(*resource, output);
+        CheckDecodedPayload(name, resource->Size(), output.Data(), output.Size(), record->crc32);
+    }  // the resource stream is released before the file is written
+    SaveFile(path, output.Data(), output.Size(), files);
+}
+
+}  // namespace setup::engine

@@ -1,0 +1,31 @@
+// Installing one payload: decode it completely into memory, check it, then save it as a file.
+#pragma once
+
+#include <memory>
+
+#include "engine/FileSaver.h"
+#include "engine/ResourceStream.h"
+#include "toolkit/TextCodec.h"
+
+namespace setup::engine {
+
+// Where InstallPayload finds the containers.
+class PayloadResources {
+public:
+    virtual ~PayloadResources() = default;
+    // Throws EResNotFound(name) when there is no such payload.
+    virtual std::unique_ptr<ResourceStream> Open(const AnsiString& name) = 0;
+};
+
+// The program's own payloads (the executable's RT_RCDATA resources on Windows).
+PayloadResources& ProgramPayloads();
+
+// Decodes the payload called name (an ANSI resource name) and writes the result as the file at
+// path (ANSI). The file is touched only once the whole content exists in memory and has passed
+// the payload checks, and then it is replaced in one step: after any failure it holds its old
+// bytes. Throws EResNotFound, EPayloadDamaged, EStreamError (out of memory), EFCreateError or
+// EWriteError. Uses the decoder's static state: one call at a time.
+void InstallPayload(const AnsiString& name, const AnsiString& path);
+void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files);
+
+}  // namespace setup::engine

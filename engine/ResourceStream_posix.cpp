@@ -1,0 +1,18 @@
+// Natively there are no resources: the build embeds the containers under their resource names.
+#include "engine/ResourceStream.h"
+
+#include "EmbeddedPayloads.h"
+#include "toolkit/Exception.h"
+
+namespace setup::engine {
+
+ResourceStream::ResourceStream(const AnsiString& name) {
+    const auto bytes = FindEmbeddedPayload(name);
+    if (!bytes) throw EResNotFound(name);
+    data_ = bytes->data();
+    size_ = bytes->size();
+}
+
+ResourceStream::~ResourceStream() = default;
+
+}  // namespace setup::engine

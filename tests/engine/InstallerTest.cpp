@@ -1,0 +1,374 @@
+// The update set installed into real folders, with the payloads this test program carries as
+// its own resources, exactly as the program does.
+#include "engine/Installer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FailingAllocator.h"
+#include "PayloadDigests.h"
+#include "TestFiles.h"
+#include "engine/PayloadCheck.h"
+#include "engine/ResourceStream.h"
+#include "engine/UpdateSet.h"
+#include "toolkit/Exception.h"
+#include "tools/standin/StandIn.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace setup::engine {
+namespace {
+
+using test::TempFolder;
+
+constexpr std::size_t kGra3Size = 14354;
+constexpr std::size_t kDat2Size = 533877;
+
+const auto& Record(const AnsiString& name) {
+    for (const auto& r : kRecordedPayloads)
+        if (name == r.resourceName) return r;
+    throw std::runtime_error("no record of " + name);
+}
+
+// The file at path is the decoded payload called name: its recorded size and CRC-32, and with the
+// stand-in payloads byte for byte the data they were packed from.
+::testing::AssertionResult HoldsPayload(const AnsiString& path, const AnsiString& name) {
+    if (kStandInPayloads) {
+        const auto standIn = standin::MakeStandIn(name);
+        if (auto same = test::FileHolds(path, std::string(standIn.begin(), standIn.end())); !same) return same;
+    }
+    const auto bytes = test::ReadBytes(path);
+    if (!bytes) return ::testing::AssertionFailure() << path << " cannot be read";
+    const auto& record = Record(name);
+    const auto crc = Crc32(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    if (bytes->size() != record.decodedSize || crc != record.crc32)
+        return ::testing::AssertionFailure() << path << ": " << bytes->size() << " bytes, CRC-32 " << std::hex << crc
+                                             << "; expected " << std::dec << record.decodedSize << " bytes, CRC-32 "
+                                             << std::hex << record.crc32;
+    return ::testing::AssertionSuccess();
+}
+
+std::string Container(const AnsiString& name) {
+    ResourceStream resource(name);
+    std::string bytes(resource.Size(), '\0');
+    resource.Read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
+}
+
+std::string Junk(std::size_t size, char fill) { return std::string(size, fill); }
+
+// The program's payloads, with some containers replaced (damaged ones, in these tests).
+class ReplacedPayloads final : public PayloadResources {
+public:
+    std::map<AnsiString, std::string> containers;
+    std::unique_ptr<ResourceStream> Open(const AnsiString& name) override {
+        const auto found = containers.find(name);
+        if (found == containers.end()) return ProgramPayloads().Open(name);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(found->second.data());
+        return std::make_unique<ResourceStream>(std::span(bytes, found->second.size()));
+    }
+};
+
+// The real disk, except that writing stops at half, as on a full disk.
+class FullDisk final : public FileSystem {
+public:
+    bool MayReplace(const AnsiString& path) override { return disk_.MayReplace(path); }
+    std::unique_ptr<NewFile> Create(const AnsiString& path) override {
+        auto file = disk_.Create(path);
+        return file ? std::make_unique<HalfFile>(std::move(file)) : nullptr;
+    }
+    bool Replace(const AnsiString& from, const AnsiString& to) override { return disk_.Replace(from, to); }
+    void Remove(const AnsiString& path) override { disk_.Remove(path); }
+
+private:
+    struct HalfFile final : NewFile {
+        explicit HalfFile(std::unique_ptr<NewFile> f) : file(std::move(f)) {}
+        std::size_t Write(const std::uint8_t* bytes, std::size_t count) override { return file->Write(bytes, count / 2); }
+        bool Flush() override { return file->Flush(); }
+        bool Close() override { return file->Close(); }
+        std::unique_ptr<NewFile> file;
+    };
+    FileSystem& disk_ = DiskFileSystem();
+};
+
+#ifdef _WIN32
+TEST(Payloads, CodePageIsShiftJis) { ASSERT_EQ(GetACP(), 932u); }
+#endif
+
+TEST(Payloads, ResourceStreamReadsTheWholeContainerInBlocks) {
+    for (const char* name : {"GRA3", "DAT2"}) {
+        SCOPED_TRACE(name);
+        ResourceStream resource(name);
+        std::string all;
+        std::uint8_t block[kBlockSize];
+        std::size_t n;
+        while ((n = resource.Read(block, sizeof block)) != 0) {
+            EXPECT_TRUE(n == sizeof block || all.size() + n == resource.Size());
+            all.append(reinterpret_cast<const char*>(block), n);
+        }
+        EXPECT_EQ(resource.Read(block, sizeof block), 0u);
+        ASSERT_EQ(all.size(), resource.Size());
+        const auto* b = reinterpret_cast<const std::uint8_t*>(all.data());
+        EXPECT_EQ(all.substr(0, 2), "YP");
+        const auto field = [&](int at) { return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16; };
+        EXPECT_EQ(8 + field(5), all.size());
+        EXPECT_EQ(field(2), Record(name).decodedSize);
+    }
+}
+
+TEST(Payloads, MissingResourceIsNamedInTheError) {
+    try {
+        ResourceStream resource("NOPE");
+        FAIL() << "no exception";
+    } catch (const EResNotFound& e) {
+        EXPECT_EQ(e.Message(), "NOPE リソースが見つかりません");
+    }
+}
+
+TEST(ApplyUpdate, ReplacesBothFilesWithTheDecodedPayloads) {
+    TempFolder folder;
+    test::WriteBytes(folder / "mg_gra3.mbl", Junk(600000, 'g'));  // longer than the new file
+    test::WriteBytes(folder / "mg_data2.mbl", Junk(100, 'd'));     // shorter
+    test::WriteBytes(folder / "mg_data.mbl", "base data");
+    AnsiString gameFolder = folder.Path();
+
+    ApplyUpdate(gameFolder);
+
+    EXPECT_EQ(gameFolder, folder.Path() + "\\");
+    EXPECT_EQ(test::ReadBytes(folder / "mg_gra3.mbl")->size(), kGra3Size);
+    EXPECT_EQ(test::ReadBytes(folder / "mg_data2.mbl")->size(), kDat2Size);
+    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    EXPECT_TRUE(test::FileHolds(folder / "mg_data.mbl", "base data"));
+    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data.mbl", "mg_data2.mbl", "mg_gra3.mbl"}));
+}
+
+// The separator is appended unless the last character is one. In Shift-JIS the second byte of
+// "ソ" and "表" is 0x5C; a folder ending in them still needs its "\", or the files would land in
+// the parent folder as "ソmg_gra3.mbl".
+TEST(ApplyUpdate, AppendsTheSeparatorOnlyWhenTheLastCharacterIsNotOne) {
+    const AnsiString so = Utf8ToAnsi("ソ"), hyo = Utf8ToAnsi("表");
+#ifdef _WIN32
+    ASSERT_EQ(so, "\x83\x5C");
+    ASSERT_EQ(hyo, "\x95\x5C");
+#endif
+    struct Case { const char* what; AnsiString leaf; bool withSeparator; };
+    const Case cases[] = {
+        {"plain", "game", false},
+        {"already ending in \\", "game", true},
+        {"ending in ソ", Utf8ToAnsi("ゲーム") + so, false},
+        {"ending in 表", hyo, false},
+        {"ending in ソ and \\", so, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder base;
+        const AnsiString& leaf = c.leaf;
+        ASSERT_TRUE(test::MakeFolder(base / leaf));
+        const AnsiString normalised = base / leaf + "\\";
+        AnsiString gameFolder = c.withSeparator ? normalised : base / leaf;
+
+        ApplyUpdate(gameFolder);
+        EXPECT_EQ(gameFolder, normalised);
+        EXPECT_TRUE(HoldsPayload(base / leaf + "\\mg_gra3.mbl", "GRA3"));
+        EXPECT_TRUE(HoldsPayload(base / leaf + "\\mg_data2.mbl", "DAT2"));
+        EXPECT_EQ(test::List(base.Path()), std::vector<AnsiString>{leaf});  // nothing beside the folder
+
+        ApplyUpdate(gameFolder);  // a second run never adds a second separator
+        EXPECT_EQ(gameFolder, normalised);
+        EXPECT_EQ(test::List(base / leaf), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+    }
+}
+
+TEST(ApplyUpdate, EmptyFolderIsARangeErrorAndWritesNothing) {
+    TempFolder folder;
+    const AnsiString previous = test::CurrentFolder();
+    test::SetCurrentFolder(folder.Path());
+    AnsiString gameFolder;
+    EXPECT_THROW(ApplyUpdate(gameFolder), ERangeError);
+    test::SetCurrentFolder(previous);
+    EXPECT_EQ(gameFolder, "");
+    EXPECT_TRUE(test::List(folder.Path()).empty());
+}
+
+// Every failure leaves the target with its old bytes and no temporary file beside it.
+TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string gra3 = Container("GRA3"), dat2 = Container("DAT2");
+    const auto truncated = [](std::string c, std::size_t size) { return c.substr(0, size); };
+    const auto flipped = [](std::string c, std::size_t at) {
+        c[at] = static_cast<char>(c[at] ^ 0x01);
+        return c;
+    };
+    const auto maxSize = [](std::string c) {
+        c[2] = c[3] = c[4] = '\xFF';
+        return c;
+    };
+    // Cut short, or lengthened, with the size field made to match, so that only decoding shows it.
+    const auto resized = [](std::string c, std::size_t size) {
+        c.resize(size, '\0');
+        const std::size_t packed = size - 8;
+        c[5] = static_cast<char>(packed & 0xFF);
+        c[6] = static_cast<char>(packed >> 8 & 0xFF);
+        c[7] = static_cast<char>(packed >> 16 & 0xFF);
+        return c;
+    };
+
+    enum class Expect { NotFound, Damaged, CreateError, WriteError, OutOfMemory };
+    struct Case {
+        std::string what;
+        AnsiString name = "GRA3";
+        std::optional<std::string> container = std::nullopt;  // in place of the program's own
+        std::function<AnsiString(TempFolder&, const AnsiString& target)> arrange = nullptr;
+        Expect expect = Expect::Damaged;
+        bool fullDisk = false, outOfMemory = false, windowsOnly = false;
+    };
+    std::vector<std::unique_ptr<test::HeldOpen>> holders;
+    std::vector<Case> cases = {
+        {.what = "missing resource", .name = "NOPE", .expect = Expect::NotFound},
+        {.what = "missing folder",
+         .arrange = [](TempFolder& f, const AnsiString&) { return f.Path() + "\\gone\\mg_gra3.mbl"; },
+         .expect = Expect::CreateError},
+        {.what = "read-only target",
+         .arrange = [](TempFolder&, const AnsiString& t) { test::SetReadOnly(t, true); return t; },
+         .expect = Expect::CreateError},
+        {.what = "target open in this process",
+         .arrange = [&](TempFolder&, const AnsiString& t) {
+             holders.push_back(std::make_unique<test::HeldOpen>(t, false));
+             return t;
+         },
+         .expect = Expect::CreateError, .windowsOnly = true},
+        {.what = "target open in another process",
+         .arrange = [&](TempFolder&, const AnsiString& t) {
+             holders.push_back(std::make_unique<test::HeldOpen>(t, true));
+             return t;
+         },
+         .expect = Expect::CreateError, .windowsOnly = true},
+        {.what = "disk full", .expect = Expect::WriteError, .fullDisk = true},
+        {.what = "out of memory", .expect = Expect::OutOfMemory, .outOfMemory = true},
+        {.what = "empty container", .container = std::string()},
+        {.what = "header cut", .container = truncated(gra3, 5)},
+        {.what = "header only", .container = truncated(gra3, 8)},
+        {.what = "cut in half", .container = truncated(gra3, gra3.size() / 2)},
+        {.what = "last byte missing", .container = truncated(gra3, gra3.size() - 1)},
+        {.what = "cut in half, size field to match", .container = resized(gra3, gra3.size() / 2)},
+        {.what = "one byte too many, size field to match", .container = resized(gra3, gra3.size() + 1)},
+        {.what = "magic flipped", .container = flipped(gra3, 0)},
+        {.what = "decoded size flipped", .container = flipped(gra3, 2)},
+        // Reported as the damage it is, before the 16 MB that the field asks for are sought.
+        {.what = "decoded size at its maximum, memory short", .container = maxSize(gra3), .outOfMemory = true},
+        {.what = "packed size flipped", .container = flipped(gra3, 5)},
+        {.what = "first flag byte flipped", .container = flipped(gra3, 8)},
+        {.what = "first literal flipped", .container = flipped(gra3, 9)},
+        {.what = "middle byte flipped", .container = flipped(gra3, gra3.size() / 2)},
+        {.what = "DAT2 byte flipped after many refills", .name = "DAT2", .container = flipped(dat2, dat2.size() * 7 / 8)},
+        {.what = "DAT2 cut, size field to match", .name = "DAT2", .container = resized(dat2, dat2.size() - 4096)},
+    };
+
+    for (const auto& c : cases) {
+#ifndef _WIN32
+        if (c.windowsOnly) continue;
+#endif
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const AnsiString existing = folder / "target.mbl";
+        const std::string old = Junk(20000, 'o');
+        test::WriteBytes(existing, old);
+        const AnsiString target = c.arrange ? c.arrange(folder, existing) : existing;
+        if (c.windowsOnly) {
+            ASSERT_TRUE(holders.back()->Holding());
+        }
+        const auto before = test::List(folder.Path());
+
+        ReplacedPayloads payloads;
+        if (c.container) payloads.containers[c.name] = *c.container;
+        FullDisk fullDisk;
+        FileSystem& files = c.fullDisk ? static_cast<FileSystem&>(fullDisk) : DiskFileSystem();
+        try {
+            std::optional<test::FailingAllocations> noMemory;
+            if (c.outOfMemory) noMemory.emplace(kBlockSize / 2);
+            InstallPayload(c.name, target, payloads, files);
+            ADD_FAILURE() << "no exception";
+        } catch (const EResNotFound& e) {
+            EXPECT_EQ(c.expect, Expect::NotFound);
+            EXPECT_EQ(e.Message(), c.name + " リソースが見つかりません");
+        } catch (const EPayloadDamaged& e) {
+            EXPECT_EQ(c.expect, Expect::Damaged);
+            EXPECT_EQ(e.Message(), c.name + " リソースのデータが壊れています");
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(c.expect, Expect::CreateError);
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(target) + " を作成できません");
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(c.expect, Expect::WriteError);
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(c.expect, Expect::OutOfMemory);
+            EXPECT_EQ(e.Message(), "メモリストリームの拡大中にメモリが足りなくなりました");
+        }
+        holders.clear();
+        test::SetReadOnly(existing, false);
+        EXPECT_TRUE(test::FileHolds(existing, old));
+        EXPECT_EQ(test::List(folder.Path()), before);
+    }
+}
+
+// A failure stops the update at its entry: the files before it stay replaced, the ones after it
+// are not touched, and the next ApplyUpdate installs the whole set again.
+TEST(ApplyUpdate, FailureStopsAtItsEntryAndARetryWritesBoth) {
+    struct Case { const char* what; const char* refused; bool gra3Replaced; };
+    const Case cases[] = {
+        {"mg_data2.mbl read-only", "mg_data2.mbl", true},
+        {"mg_gra3.mbl read-only", "mg_gra3.mbl", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
+        test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
+        test::WriteBytes(folder / "mg_data2.mbl", oldData2);
+        test::SetReadOnly(folder / c.refused, true);
+        AnsiString gameFolder = folder.Path();
+
+        try {
+            ApplyUpdate(gameFolder);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / c.refused) + " を作成できません");
+        }
+        if (c.gra3Replaced)
+            EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+        else
+            EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
+        EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
+        EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+
+        test::SetReadOnly(folder / c.refused, false);
+        ApplyUpdate(gameFolder);
+        EXPECT_EQ(gameFolder, folder.Path() + "\\");
+        EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+        EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    }
+}
+
+// A damaged second payload fails the same way, before its file is touched.
+TEST(ApplyUpdate, DamagedSecondPayloadKeepsItsFileAndTheFirstStaysReplaced) {
+    TempFolder folder;
+    test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
+    ReplacedPayloads payloads;
+    std::string dat2 = Container("DAT2");
+    dat2[dat2.size() / 3] ^= 0x40;
+    payloads.containers["DAT2"] = dat2;
+    AnsiString gameFolder = folder.Path();
+    EXPECT_THROW(ApplyUpdate(gameFolder, payloads, DiskFileSystem()), EPayloadDamaged);
+    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+    EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
+    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+}
+
+}  // namespace
+}  // namespace setup::engine
