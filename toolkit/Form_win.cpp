@@ -465,6 +465,15 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
+    case DM_GETDEFID: {
+        // Asked by the dialog manager on Enter: the focused button is the default one, so Enter
+        // presses it. No button has the focus: no default, and Enter does nothing.
+        HWND focus = GetFocus();
+        for (const auto& control : controls_)
+            if (control->Handle() == focus && dynamic_cast<TButton*>(control.get()))
+                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "toolkit/Application.h"
+#include "toolkit/Exception.h"
+#include "toolkit/FormDescription.h"
+#include "toolkit/TextCodec.h"
+
+namespace setup::test {
+namespace {
+
+std::wstring Text(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Application().DestroyForms();
+        Application().ProcessMessages();
+    }
+};
+
+TEST_F(FormTest, LoadsGeometryCaptionsAndFontFromItsResource) {
+    TTestForm form;
+    EXPECT_EQ(form.Name(), "TestForm");
+    EXPECT_EQ(form.creates, 1);
+    EXPECT_FALSE(form.Visible());  // Visible defaults to False
+    EXPECT_EQ(Text(form.Handle()), L"テスト『窓』");
+    EXPECT_EQ(form.Caption(), "テスト『窓』");
+    EXPECT_EQ(form.Left(), 100);
+    EXPECT_EQ(form.Top(), 50);
+    EXPECT_EQ(form.Width(), 300);  // outer size, frame and title bar included
+    EXPECT_EQ(form.Height(), 200);
+    EXPECT_LT(form.ClientWidth(), 300);
+    EXPECT_LT(form.ClientHeight(), 200);
+    EXPECT_EQ(form.Color(), clBtnFace);
+    const LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);  // bsSizeable by default
+
+    EXPECT_EQ(form.ButtonA->Left(), 8);
+    EXPECT_EQ(form.ButtonA->Top(), 100);
+    EXPECT_EQ(form.ButtonA->Width(), 80);
+    EXPECT_EQ(form.ButtonA->Height(), 25);
+    EXPECT_EQ(Text(form.ButtonB->Handle()), L"ボタンＢ");
+    EXPECT_EQ(form.ButtonB->Caption(), "ボタンＢ");
+    EXPECT_EQ(form.Image1->Width(), 64);
+    EXPECT_EQ(form.Image1->Height(), 40);
+    EXPECT_EQ(form.Image1->Picture(), nullptr);  // made on first canvas access
+
+    for (const auto& control : form.Controls()) {
+        if (control.get() == form.Image1) continue;  // draws its picture, no text
+        SCOPED_TRACE(control->Name());
+        auto font = reinterpret_cast<HFONT>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        LOGFONTW lf{};
+        GetObjectW(font, sizeof(lf), &lf);
+        EXPECT_EQ(lf.lfHeight, -12);
+        EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+        EXPECT_STREQ(lf.lfFaceName, L"ＭＳ Ｐゴシック");
+    }
+    // Every form shows the application's icon, MAINICON.
+    EXPECT_NE(Application().Icon(), nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form.Handle(), GCLP_HICON)), Application().Icon());
+}
+
+TEST_F(FormTest, DialogFrameIsSizedByItsClientArea) {
+    TTestDialog dialog;
+    EXPECT_EQ(dialog.ClientWidth(), 418);
+    EXPECT_EQ(dialog.ClientHeight(), 169);
+    EXPECT_GT(dialog.Width(), 418);
+    const LONG style = GetWindowLongW(dialog.Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);  // the close box
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+}
+
+TEST_F(FormTest, TabOrderFollowsTabOrderNotCreationOrder) {
+    TTestForm form;
+    const auto list = form.TabOrderList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], form.ButtonA);
+    EXPECT_EQ(list[1], form.ButtonC);
+    EXPECT_EQ(list[2], form.ButtonB);
+    // The dialog manager's Tab walk, as the user meets it.
+    HWND first = GetNextDlgTabItem(form.Handle(), nullptr, FALSE);
+    EXPECT_EQ(first, form.ButtonA->Handle());
+    HWND second = GetNextDlgTabItem(form.Handle(), first, FALSE);
+    EXPECT_EQ(second, form.ButtonC->Handle());
+    EXPECT_EQ(GetNextDlgTabItem(form.Handle(), second, FALSE), form.ButtonB->Handle());
+}
+
+TEST_F(FormTest, ShowRunsTheShowHandlerBeforeTheWindowIsVisibleAndFocusesTheFirstButton) {
+    TTestForm form;
+    bool visibleInShow = true;
+    form.onShow = [&] { visibleInShow = IsWindowVisible(form.Handle()) != FALSE; };
+    form.Show();
+    EXPECT_EQ(form.shows, 1);
+    EXPECT_FALSE(visibleInShow);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(GetFocus(), form.ButtonA->Handle());
+    // A real click reaches the handler.
+    SendMessageW(form.ButtonC->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.clicksC, 1);
+    // A disabled button takes no click.
+    form.ButtonC->SetEnabled(false);
+    EXPECT_FALSE(form.ButtonC->Enabled());
+    form.PostClick(form.ButtonC);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.clicksC, 1);
+}
+
+TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
+    const std::string head = "object TextForm: TTextForm\n";
+    const std::string controls =
+        "  object Button1: TButton\n  end\n"
+        "  object Label1: TLabel\n  end\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + "  Widht = 10\n" + controls + "end\n", "TTEXTFORM(2): unknown property Widht of TextForm"},
+        {head + controls + "  object Button2: TButton\n  end\nend\n", "TTEXTFORM(6): no member bound to control Button2"},
+        {head + "  object Button1: TButton\n  end\nend\n",
+         "TTEXTFORM(1): member Label1 is bound but the description has no such control"},
+        {head + "  object Button1: TButton\n    OnClick = Button9Click\n  end\nend\n",
+         "TTEXTFORM(3): no handler 'Button9Click' registered for OnClick"},
+        {head + "  object Button1: TButton\n    Caption = 5\n  end\nend\n", "TTEXTFORM(3): Caption needs a string"},
+        {head + "  object Button1: TButton\n    AutoSize = True\n  end\nend\n",
+         "TTEXTFORM(3): unknown property AutoSize of Button1"},
+        {head + "  object Button1: TLabel\n  end\nend\n", "TTEXTFORM(2): control Button1 is a TLabel, its member is not"},
+        {head + "  object Button1: TEdit\n  end\nend\n", "TTEXTFORM(2): unknown control class TEdit"},
+        {head + "  Color = clPurple\n" + controls + "end\n", "TTEXTFORM(2): unknown colour 'clPurple'"},
+        {head + "  Scaled = Maybe\n" + controls + "end\n", "TTEXTFORM(2): Scaled needs True or False"},
+        {head + "  BorderStyle = bsNone\n" + controls + "end\n", "TTEXTFORM(2): unsupported BorderStyle 'bsNone'"},
+        {head + "  Font.Style = [fsShadow]\n" + controls + "end\n", "TTEXTFORM(2): unknown font style 'fsShadow'"},
+        {head + "  Width = 5\n  ClientHeight = 5\n" + controls + "end\n",
+         "TTEXTFORM(1): TextForm has both Width/Height and ClientWidth/ClientHeight"},
+        {"object TextForm: TOther\n" + controls + "end\n", "TTEXTFORM(1): the description is of class TOther, not TTextForm"},
+        {head + "  Left = 'x\n" + controls + "end\n", "TTEXTFORM(2): unterminated string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextForm form;
+        try {
+            form.LoadText(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    TTextForm good;
+    good.LoadText(head + controls + "end\n");
+    EXPECT_NE(good.Button1, nullptr);
+    EXPECT_NE(good.Label1, nullptr);
+}
+
+TEST_F(FormTest, LabelSizesItselfToItsTextAndRepaintsAtOnce) {
+    TTestForm form;
+    TLabel& label = *form.Label1;
+    const int spaceWidth = label.Width();  // empty caption: the size of one space
+    EXPECT_GT(spaceWidth, 0);
+    EXPECT_LT(spaceWidth, 12);
+    const int lineHeight = label.Height();
+    EXPECT_GE(lineHeight, 12);
+    label.SetCaption("検索中 C:\\Program Files\\とても長いフォルダの名前");
+    EXPECT_EQ(label.Caption(), "検索中 C:\\Program Files\\とても長いフォルダの名前");
+    EXPECT_GT(label.Width(), 200);   // one line, however long
+    EXPECT_EQ(label.Height(), lineHeight);
+    EXPECT_EQ(label.Left(), 8);
+    label.SetCaption("");
+    EXPECT_EQ(label.Width(), spaceWidth);
+
+    form.Show();
+    label.SetCaption("検索中 D:\\");
+    EXPECT_TRUE(GetUpdateRect(label.Handle(), nullptr, FALSE));
+    label.Repaint();
+    EXPECT_FALSE(GetUpdateRect(label.Handle(), nullptr, FALSE));  // painted, not waiting for the loop
+}
+
+// Modal forms: a close request is remembered and carried out once the running handler returns.
+TEST_F(FormTest, CloseDuringAHandlerEndsTheModalLoopAfterTheHandler) {
+    TTestForm owner;
+    owner.Show();
+    SetFocus(owner.ButtonC->Handle());
+    TTestForm modal;
+    bool ownerEnabledDuring = true, stillShownAfterClose = false;
+    TModalResult resultInHandler = -1;
+    modal.onShow = [&] { modal.PostClick(modal.ButtonA); };
+    modal.onA = [&] {
+        ownerEnabledDuring = IsWindowEnabled(owner.Handle()) != FALSE;
+        modal.Close();
+        resultInHandler = modal.ModalResult();
+        modal.PostClick(modal.ButtonB);
+        Application().ProcessMessages();  // the loop does not end inside the handler
+        stillShownAfterClose = modal.Visible();
+    };
+    EXPECT_EQ(modal.ShowModal(), mrCancel);
+    EXPECT_EQ(resultInHandler, mrCancel);
+    EXPECT_TRUE(stillShownAfterClose);
+    EXPECT_EQ(modal.clicksB, 1);
+    EXPECT_FALSE(modal.Visible());
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+    EXPECT_EQ(GetActiveWindow(), owner.Handle());
+    EXPECT_EQ(GetFocus(), owner.ButtonC->Handle());
+    EXPECT_TRUE(owner.Visible());  // closing a modal form closes only that form
+}
+
+TEST_F(FormTest, CloseBoxDuringAPumpingHandlerIsCarriedOutWhenItReturns) {
+    TTestForm modal;
+    int pumpsAfterClose = 0;
+    modal.onShow = [&] { modal.PostClick(modal.ButtonA); };
+    modal.onA = [&] {
+        PostMessageW(modal.Handle(), WM_CLOSE, 0, 0);  // the close box, while a long job pumps
+        for (int i = 0; i < 3; ++i) {
+            Application().ProcessMessages();
+            if (modal.ModalResult() == mrCancel) ++pumpsAfterClose;
+        }
+    };
+    EXPECT_EQ(modal.ShowModal(), mrCancel);
+    EXPECT_EQ(pumpsAfterClose, 3);  // the job ran to its end
+    // Shown again: the show handler runs again and the result starts afresh.
+    modal.onShow = [&] { modal.PostClick(modal.ButtonB); };
+    modal.onB = [&] { modal.SetModalResult(mrOk); };
+    EXPECT_EQ(modal.ShowModal(), mrOk);
+    EXPECT_EQ(modal.shows, 2);
+}
+
+TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
+    TTestForm modal;
+    TModalResult resultAtEnter = -1;
+    modal.onShow = [&] {
+        // Keys go to the focused control, which is the first button in tab order once shown.
+        HWND target = modal.ButtonA->Handle();
+        PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0);
+        PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(target, WM_KEYUP, VK_RETURN, 0);
+    };
+    modal.onA = [&] {
+        resultAtEnter = modal.ModalResult();
+        modal.SetModalResult(mrOk);
+    };
+    EXPECT_EQ(modal.ShowModal(), mrOk);
+    EXPECT_EQ(resultAtEnter, mrNone);  // Esc had not closed the form
+    EXPECT_EQ(modal.clicksA, 1);
+}
+
+TEST_F(FormTest, ClosingAFormHidesItAndClosingTheMainFormTerminates) {
+    TTestForm* mainForm = nullptr;
+    Application().CreateForm(mainForm);
+    TTestForm* other = nullptr;
+    Application().CreateForm(other);
+    other->Show();
+    other->Close();
+    EXPECT_FALSE(other->Visible());
+    EXPECT_FALSE(Application().Terminated());
+    mainForm->Show();
+    SendMessageW(mainForm->Handle(), WM_CLOSE, 0, 0);  // the close box
+    EXPECT_TRUE(Application().Terminated());
+}
+
+}  // namespace
+}  // namespace setup::test

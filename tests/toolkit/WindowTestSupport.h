@@ -1,0 +1,163 @@
+// Test forms made from the resources of toolkit_test.rc, and a watcher that answers message boxes
+// from a second thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/Application.h"
+#include "toolkit/Form.h"
+
+namespace setup::test {
+
+// TTESTFORM. Each handler runs the matching hook when one is set. The creation hook is static:
+// it must be in place before the constructor runs.
+class TTestForm : public TForm {
+public:
+    TImage* Image1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TButton* ButtonA = nullptr;
+    TButton* ButtonB = nullptr;
+    TButton* ButtonC = nullptr;
+
+    static inline std::function<void(TTestForm&)> createHook;
+    std::function<void()> onShow, onA, onB, onC;
+    int creates = 0, shows = 0, clicksA = 0, clicksB = 0, clicksC = 0;
+
+    TTestForm() : TForm("TTestForm") {
+        Bind("Image1", Image1);
+        Bind("Label1", Label1);
+        Bind("ButtonA", ButtonA);
+        Bind("ButtonB", ButtonB);
+        Bind("ButtonC", ButtonC);
+        On("FormCreate", [this] {
+            ++creates;
+            if (createHook) createHook(*this);
+        });
+        On("FormShow", [this] {
+            ++shows;
+            if (onShow) onShow();
+        });
+        On("ButtonAClick", [this] { ++clicksA; if (onA) onA(); });
+        On("ButtonBClick", [this] { ++clicksB; if (onB) onB(); });
+        On("ButtonCClick", [this] { ++clicksC; if (onC) onC(); });
+        Load();
+    }
+
+    // Queues a click of the button as the button itself reports one.
+    void PostClick(TButton* button) const {
+        PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button->Handle()), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button->Handle()));
+    }
+};
+
+// TTESTDIALOG: a bsDialog frame sized by its client area.
+class TTestDialog : public TForm {
+public:
+    TButton* Button1 = nullptr;
+    std::function<void()> onClick;
+    TTestDialog() : TForm("TTestDialog") {
+        Bind("Button1", Button1);
+        On("Button1Click", [this] { if (onClick) onClick(); });
+        Load();
+    }
+};
+
+// A form whose description is given as text, for the loader's refusals.
+class TTextForm : public TForm {
+public:
+    TButton* Button1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TTextForm() : TForm("TTextForm") {
+        Bind("Button1", Button1);
+        Bind("Label1", Label1);
+        On("Button1Click", [] {});
+    }
+    void LoadText(const std::string& text) { LoadFromText(text, "TTEXTFORM"); }
+};
+
+// A form without a description resource.
+class TMissingForm : public TForm {
+public:
+    TMissingForm() : TForm("TMissingForm") { Load(); }
+};
+
+// Watches for message boxes (dialog-class windows) of the test's thread, records what each shows
+// and whether `watched` was enabled meanwhile, and presses OK.
+class BoxWatcher {
+public:
+    struct Box {
+        std::wstring caption;
+        std::wstring text;
+        bool watchedEnabled = true;
+    };
+
+    explicit BoxWatcher(HWND watched = nullptr)
+        : thread_(GetCurrentThreadId()), watched_(watched), worker_([this] { Watch(); }) {}
+    ~BoxWatcher() {
+        stop_ = true;
+        worker_.join();
+    }
+    std::vector<Box> Boxes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return boxes_;
+    }
+
+private:
+    static BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+        wchar_t cls[16] = {};
+        GetClassNameW(window, cls, 16);
+        if (std::wstring(cls) == L"#32770" && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(param) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static BOOL CALLBACK FindText(HWND window, LPARAM param) {
+        wchar_t cls[16] = {};
+        GetClassNameW(window, cls, 16);
+        if (_wcsicmp(cls, L"Static") == 0 && GetWindowTextLengthW(window) > 0) {
+            wchar_t text[512] = {};
+            GetWindowTextW(window, text, 512);
+            *reinterpret_cast<std::wstring*>(param) = text;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Watch() {
+        while (!stop_) {
+            HWND box = nullptr;
+            EnumThreadWindows(thread_, FindBox, reinterpret_cast<LPARAM>(&box));
+            if (box) {
+                Box b;
+                wchar_t caption[256] = {};
+                GetWindowTextW(box, caption, 256);
+                b.caption = caption;
+                EnumChildWindows(box, FindText, reinterpret_cast<LPARAM>(&b.text));
+                if (watched_) b.watchedEnabled = IsWindowEnabled(watched_) != FALSE;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    boxes_.push_back(b);
+                }
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                while (!stop_ && IsWindow(box) && IsWindowVisible(box)) Sleep(10);
+            }
+            Sleep(10);
+        }
+    }
+
+    DWORD thread_;
+    HWND watched_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Box> boxes_;
+    std::thread worker_;
+};
+
+}  // namespace setup::test
