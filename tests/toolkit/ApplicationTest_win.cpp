@@ -114,6 +114,7 @@ TEST_F(ApplicationTest, RunAppliesTheShowStateAfterTheShowHandler) {
             iconic = IsIconic(form->Handle());
             form->Close();
         };
+        Deadline deadline([] { Application().Terminate(); });
         Application().Run(c.showCommand);
         EXPECT_EQ(form->shows, 1);
         EXPECT_FALSE(visibleInShow);
@@ -131,6 +132,7 @@ TEST_F(ApplicationTest, MainFormClosedInItsShowHandlerIsNeverShown) {
     gShown.clear();
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, RecordShow, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
+    Deadline deadline([] { Application().Terminate(); });
     Application().Run(SW_SHOWNORMAL);  // returns: the loop ends without any input
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(form->shows, 1);
@@ -156,6 +158,7 @@ TEST_F(ApplicationTest, ErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
     form->onC = [&] { form->Close(); };
     {
         BoxWatcher watcher(form->Handle());
+        Deadline deadline([] { Application().Terminate(); });
         Application().Run(SW_SHOWNORMAL);
         const auto boxes = watcher.Boxes();
         ASSERT_EQ(boxes.size(), 1u);

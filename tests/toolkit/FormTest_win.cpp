@@ -200,6 +200,7 @@ TEST_F(FormTest, CloseDuringAHandlerEndsTheModalLoopAfterTheHandler) {
         Application().ProcessMessages();  // the loop does not end inside the handler
         stillShownAfterClose = modal.Visible();
     };
+    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
     EXPECT_EQ(modal.ShowModal(), mrCancel);
     EXPECT_EQ(resultInHandler, mrCancel);
     EXPECT_TRUE(stillShownAfterClose);
@@ -223,6 +224,7 @@ TEST_F(FormTest, CloseBoxDuringAPumpingHandlerIsCarriedOutWhenItReturns) {
             if (modal.ModalResult() == mrCancel) ++pumpsAfterClose;
         }
     };
+    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
     EXPECT_EQ(modal.ShowModal(), mrCancel);
     EXPECT_EQ(pumpsAfterClose, 3);  // the job ran to its end
     // Shown again: the show handler runs again and the result starts afresh.
@@ -247,6 +249,7 @@ TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
         resultAtEnter = modal.ModalResult();
         modal.SetModalResult(mrOk);
     };
+    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
     EXPECT_EQ(modal.ShowModal(), mrOk);
     EXPECT_EQ(resultAtEnter, mrNone);  // Esc had not closed the form
     EXPECT_EQ(modal.clicksA, 1);

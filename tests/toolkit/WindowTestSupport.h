@@ -11,10 +11,41 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 
 namespace setup::test {
+
+// Ends a loop that waits for posted input which never comes, as a test failure rather than a hang:
+// after `ms` milliseconds a thread timer (dispatched by the loop under test) records a failure
+// and runs `giveUp`, which must end that loop.
+class Deadline {
+public:
+    explicit Deadline(std::function<void()> giveUp, UINT ms = 5000) {
+        Current() = std::move(giveUp);
+        id_ = SetTimer(nullptr, 0, ms, Fire);
+    }
+    ~Deadline() {
+        KillTimer(nullptr, id_);
+        Current() = nullptr;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        ADD_FAILURE() << "the loop was still waiting at the deadline";
+        if (Current()) Current()();
+    }
+    static std::function<void()>& Current() {
+        static std::function<void()> giveUp;
+        return giveUp;
+    }
+    UINT_PTR id_ = 0;
+};
 
 // TTESTFORM. Each handler runs the matching hook when one is set. The creation hook is static:
 // it must be in place before the constructor runs.
