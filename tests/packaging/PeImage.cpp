@@ -265,7 +265,11 @@ class ResourceReader {
 }  // namespace
 
 std::string ResourceKey::ToString() const {
-  return name.empty() ? "#" + std::to_string(id) : name;
+  if (!name.empty()) {
+    return name;
+  }
+  std::string text(1, '#');
+  return text.append(std::to_string(id));
 }
 
 DataDirectory Image::Dir(unsigned index) const {
