@@ -1,0 +1,65 @@
+// Common ground of the toolkit's own dialog windows (the message dialog, the folder dialog).
+//
+// A dialog is a window of the system's dialog class made from an empty in-memory template, so the
+// dialog manager supplies the keyboard: Tab and the arrow keys move the focus, Enter presses the
+// default button, Esc sends IDCANCEL, Alt+letter (or the letter alone where no control wants
+// characters) presses the control of that mnemonic. The controls are made in pixels by the derived
+// class, all in the dialogs' font, so the layout does not depend on dialog units.
+//
+// Windows-only.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace setup::dialogs {
+
+// "ＭＳ Ｐゴシック", 12 pixels, Shift-JIS character set: the font mapper picks a Japanese face
+// even on a system whose ANSI code page is not Japanese. Made once, kept for the process.
+HFONT DialogFont();
+
+// Width and height of text drawn in the dialogs' font; lines break at "\n" and, when wider than
+// maxWidth, at spaces.
+SIZE MeasureText(const std::wstring& text, int maxWidth);
+
+class DialogWindow {
+public:
+    DialogWindow() = default;
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+    virtual ~DialogWindow();
+
+protected:
+    // Makes the window (owned by the thread's active window, if any), lets Create() build it,
+    // centres it on the screen and runs the toolkit's modal loop (which shows it) until
+    // EndModal() or the application's end. The window is destroyed before this returns. An exception raised by a handler ends the dialog and is
+    // raised again here.
+    void Execute(const std::wstring& caption);
+
+    // Ends the modal loop once the current message has been handled.
+    void EndModal() { ended_ = true; }
+
+    HWND Handle() const { return handle_; }
+
+    // Builds the controls, sets the client size and returns the control that gets the focus.
+    virtual HWND Create() = 0;
+    virtual void Command(int id, int notification, HWND control) = 0;
+    // Any other message; return true when handled.
+    virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+
+    HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y,
+                    int width, int height, DWORD exStyle = 0);
+    void SetClientSize(int width, int height);
+
+private:
+    static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND handle_ = nullptr;
+    HWND initialFocus_ = nullptr;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace setup::dialogs

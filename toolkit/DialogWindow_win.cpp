@@ -1,0 +1,149 @@
+#include "toolkit/DialogWindow.h"
+
+#include <cstdint>
+
+#include "toolkit/Exception.h"
+#include "toolkit/ModalLoop.h"
+#include "toolkit/TextCodec.h"
+
+namespace setup::dialogs {
+namespace {
+
+std::string SystemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n ? std::wstring(text, n) : L"";
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+    return message.empty() ? "Windows error " + std::to_string(code) : WideToUtf8(message);
+}
+
+// An empty dialog template: no menu, the system's dialog class, no title, no controls. The
+// caption is set once the window exists, the controls are made in pixels by the dialog itself.
+struct alignas(4) EmptyTemplate {
+    DLGTEMPLATE header;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
+}  // namespace
+
+HFONT DialogFont() {
+    // A negative height asks for the character height: 12 pixels, as the forms' "Font.Height = -12".
+    static const HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                          DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+    return font;
+}
+
+SIZE MeasureText(const std::wstring& text, int maxWidth) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, DialogFont());
+    RECT r{0, 0, maxWidth, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+DialogWindow::~DialogWindow() {
+    if (handle_) DestroyWindow(handle_);
+}
+
+void DialogWindow::Execute(const std::wstring& caption) {
+    EmptyTemplate form{};
+    form.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    ended_ = false;
+    failure_ = nullptr;
+
+    HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &form.header, GetActiveWindow(), Proc,
+                                             reinterpret_cast<LPARAM>(this));
+    if (!window) {
+        if (failure_) std::rethrow_exception(failure_);
+        throw Exception(SystemErrorText(GetLastError()));
+    }
+    handle_ = window;
+    SetWindowTextW(window, caption.c_str());
+
+    // Centred on the primary screen, as the forms centre themselves: the whole display, outer size,
+    // halves truncated toward zero.
+    RECT r;
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // Still hidden: the loop remembers the window that was active before it shows this one, and
+    // gives the activation back to it at the end.
+    if (!failure_) RunModalLoop(window, [this] { return ended_ || failure_ != nullptr; });
+    handle_ = nullptr;
+    DestroyWindow(window);
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+bool DialogWindow::Message(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
+
+HWND DialogWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x,
+                              int y, int width, int height, DWORD exStyle) {
+    HWND control = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
+                                   height, handle_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    if (!control) throw Exception(SystemErrorText(GetLastError()));
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
+    return control;
+}
+
+void DialogWindow::SetClientSize(int width, int height) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_EXSTYLE)));
+    SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK DialogWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogWindow* self;
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<DialogWindow*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->handle_ = window;
+    } else {
+        self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    }
+    if (!self) return FALSE;
+
+    // No exception may cross the system's code that called us: it is kept and raised again by
+    // Execute() once the window is gone.
+    try {
+        switch (message) {
+        case WM_INITDIALOG:
+            SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
+            self->initialFocus_ = self->Create();
+            return FALSE;  // the focus is set once the window is shown
+        case WM_SHOWWINDOW:
+            // Focus only once on screen: focusing a hidden dialog would make it the active window
+            // before the modal loop has noted the one to go back to. Through the dialog manager,
+            // so that a focused push button also becomes the default one.
+            if (wParam && self->initialFocus_) {
+                PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(self->initialFocus_), TRUE);
+                self->initialFocus_ = nullptr;
+            }
+            return FALSE;
+        case WM_COMMAND:
+            self->Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return TRUE;
+        default: {
+            INT_PTR result = FALSE;
+            return self->Message(message, wParam, lParam, result) ? result : FALSE;
+        }
+        }
+    } catch (...) {
+        if (!self->failure_) self->failure_ = std::current_exception();
+        self->ended_ = true;
+    }
+    return FALSE;
+}
+
+}  // namespace setup::dialogs

@@ -1,0 +1,345 @@
+#include "toolkit/FolderDialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/DialogWindow.h"
+#include "toolkit/FolderPath.h"
+#include "toolkit/MessageDialog.h"
+
+namespace setup {
+namespace {
+
+constexpr int kNameBoxId = 101;
+constexpr int kFolderListId = 102;
+constexpr int kDriveListId = 103;
+
+constexpr int kItemHeight = 16;
+constexpr int kIndent = 12;
+
+AnsiString CurrentFolder() {
+    const DWORD n = GetCurrentDirectoryA(0, nullptr);
+    AnsiString path(n, '\0');
+    const DWORD written = GetCurrentDirectoryA(n, path.data());
+    path.resize(written < n ? written : 0);
+    return path;
+}
+
+AnsiString FullPath(const AnsiString& path) {
+    const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    AnsiString full(n, '\0');
+    const DWORD written = GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
+    full.resize(written < n ? written : 0);
+    return full.empty() ? path : full;
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The subfolders of folder, ordered by name as the user reads it (case ignored).
+std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
+    std::vector<AnsiString> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(folders::JoinPath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const AnsiString name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") {
+            names.push_back(name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
+        return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size())) == CSTR_LESS_THAN;
+    });
+    return names;
+}
+
+// A folder of 14 x 11 pixels at (x, y); an open one shows its front flap tilted.
+void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 96, 0));
+    HBRUSH back = CreateSolidBrush(RGB(224, 176, 48));
+    HBRUSH front = CreateSolidBrush(RGB(255, 224, 112));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, back);
+    const POINT body[] = {{x, y + 1}, {x + 5, y + 1}, {x + 6, y + 2}, {x + 13, y + 2}, {x + 13, y + 11}, {x, y + 11}};
+    Polygon(dc, body, 6);
+    SelectObject(dc, front);
+    if (open) {
+        const POINT flap[] = {{x + 3, y + 5}, {x + 15, y + 5}, {x + 13, y + 11}, {x, y + 11}};
+        Polygon(dc, flap, 4);
+    } else {
+        Rectangle(dc, x, y + 4, x + 14, y + 12);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(front);
+    DeleteObject(back);
+    DeleteObject(pen);
+}
+
+// The folder dialog window, made for one request.
+class DirectoryWindow : public dialogs::DialogWindow {
+public:
+    DirectoryWindow(AnsiString start, const SelectDirOptions& options) : start_(std::move(start)), options_(options) {}
+
+    bool Run() {
+        Execute(Utf8ToWide(options_.captionUtf8));
+        return accepted_;
+    }
+    const AnsiString& Chosen() const { return chosen_; }
+
+private:
+    struct Entry {
+        AnsiString path;
+        int level;
+        bool open;  // an ancestor or the current folder
+    };
+
+    HWND Create() override {
+        const DWORD typing = options_.allowTyping ? 0 : ES_READONLY;
+        AddControl(L"STATIC", L"ディレクトリ名(&N):", SS_LEFT, -1, 8, 8, 250, 14);
+        nameBox_ = AddControl(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | typing, kNameBoxId, 8, 24, 250,
+                              21, WS_EX_CLIENTEDGE);
+        AddControl(L"STATIC", L"ディレクトリ(&D):", SS_LEFT | WS_GROUP, -1, 8, 54, 250, 14);
+        folderList_ = AddControl(L"LISTBOX", L"",
+                                 WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                     LBS_NOINTEGRALHEIGHT,
+                                 kFolderListId, 8, 70, 250, 176, WS_EX_CLIENTEDGE);
+        AddControl(L"STATIC", L"ドライブ(&V):", SS_LEFT | WS_GROUP, -1, 8, 254, 250, 14);
+        driveList_ = AddControl(L"COMBOBOX", L"", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                kDriveListId, 8, 270, 250, 200);
+        AddControl(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 270, 24, 80, 25);
+        AddControl(L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25);
+        if (options_.helpContext != 0) {
+            AddControl(L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25);
+        }
+        SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
+        SetClientSize(358, 300);
+
+        FillDrives();
+        ShowFolder(start_);
+        return folderList_;
+    }
+
+    void Command(int id, int notification, HWND) override {
+        switch (id) {
+        case IDOK:
+            if (notification == BN_CLICKED) Accept();
+            break;
+        case IDCANCEL:
+            if (notification == BN_CLICKED) EndModal();
+            break;
+        case IDHELP:
+            if (notification == BN_CLICKED) Help();
+            break;
+        case kFolderListId:
+            if (notification == LBN_SELCHANGE) {
+                if (const Entry* e = SelectedEntry()) SetWindowTextW(nameBox_, AnsiToWide(e->path).c_str());
+            } else if (notification == LBN_DBLCLK) {
+                if (const Entry* e = SelectedEntry()) ShowFolder(AnsiString(e->path));
+            }
+            break;
+        case kDriveListId:
+            if (notification == CBN_SELCHANGE) ChangeDrive();
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Message(UINT message, WPARAM, LPARAM lParam, INT_PTR& result) override {
+        switch (message) {
+        case WM_MEASUREITEM: {
+            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (item->CtlID != kFolderListId) return false;
+            item->itemHeight = kItemHeight;
+            result = TRUE;
+            return true;
+        }
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (item->CtlID != kFolderListId) return false;
+            DrawEntry(*item);
+            result = TRUE;
+            return true;
+        }
+        case WM_HELP:  // F1
+            Help();
+            result = TRUE;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void Accept() {
+        const AnsiString text = WideToAnsi(WindowText(nameBox_));
+        if (options_.askBeforeCreate && !folders::DirectoryExists(text) &&
+            MessageDlg("指定されたディレクトリが存在しません。作成しますか？", MsgDlgType::Confirmation,
+                       MsgDlgButtons::YesNo) != ModalResult::Yes) {
+            return;  // the user goes on choosing
+        }
+        chosen_ = text;
+        accepted_ = true;
+        EndModal();
+    }
+
+    void Help() {
+        if (options_.helpContext != 0 && options_.help) options_.help(options_.helpContext);
+    }
+
+    // Lists folder's ancestors, the folder itself and its subfolders, selects the folder and puts
+    // its path into the folder-name box.
+    void ShowFolder(const AnsiString& folder) {
+        entries_.clear();
+        const std::vector<AnsiString> chain = folders::Ancestry(folder);
+        for (const AnsiString& path : chain) {
+            entries_.push_back({path, static_cast<int>(entries_.size()), true});
+        }
+        const AnsiString current = chain.empty() ? folder : chain.back();
+        const int childLevel = static_cast<int>(chain.size());
+        for (const AnsiString& name : SubfolderNames(current)) {
+            entries_.push_back({folders::JoinPath(current, name), childLevel, false});
+        }
+
+        SendMessageW(folderList_, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(folderList_, LB_RESETCONTENT, 0, 0);
+        for (const Entry& e : entries_) {
+            const bool isRoot = e.level == 0 && e.open;
+            const std::wstring label = AnsiToWide(isRoot ? e.path : folders::FolderName(e.path));
+            SendMessageW(folderList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+        }
+        const WPARAM currentIndex = chain.empty() ? 0 : chain.size() - 1;
+        SendMessageW(folderList_, LB_SETCURSEL, currentIndex, 0);
+        SendMessageW(folderList_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(folderList_, nullptr, TRUE);
+
+        current_ = current;
+        SetWindowTextW(nameBox_, AnsiToWide(current).c_str());
+        SelectDriveOf(current);
+    }
+
+    const Entry* SelectedEntry() const {
+        const LRESULT index = SendMessageW(folderList_, LB_GETCURSEL, 0, 0);
+        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return nullptr;
+        return &entries_[static_cast<std::size_t>(index)];
+    }
+
+    void DrawEntry(const DRAWITEMSTRUCT& item) {
+        if (item.itemID == static_cast<UINT>(-1) || item.itemID >= entries_.size()) return;
+        const Entry& e = entries_[item.itemID];
+        const bool selected = (item.itemState & ODS_SELECTED) != 0;
+        HDC dc = item.hDC;
+        FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        const int x = item.rcItem.left + 2 + e.level * kIndent;
+        DrawFolderGlyph(dc, x, item.rcItem.top + 2, e.open);
+
+        std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1, L'\0');
+        SendMessageW(folderList_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        HGDIOBJ oldFont = SelectObject(dc, dialogs::DialogFont());
+        RECT textRect = item.rcItem;
+        textRect.left = x + 18;
+        DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+        if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
+    }
+
+    // "c: [label]" for every drive; the label only for fixed disks, so that no removable or
+    // network drive is touched before the user picks it.
+    void FillDrives() {
+        const DWORD drives = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i) {
+            if (!(drives & (1u << i))) continue;
+            const char letter = static_cast<char>('A' + i);
+            const AnsiString root = AnsiString(1, letter) + ":\\";
+            std::wstring text = std::wstring(1, static_cast<wchar_t>(L'a' + i)) + L":";
+            const UINT type = GetDriveTypeA(root.c_str());
+            char label[MAX_PATH + 1] = {};
+            if ((type == DRIVE_FIXED || type == DRIVE_RAMDISK) &&
+                GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0) &&
+                label[0] != '\0') {
+                text += L" [" + AnsiToWide(label) + L"]";
+            }
+            const LRESULT index = SendMessageW(driveList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            SendMessageW(driveList_, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(letter));
+        }
+    }
+
+    void SelectDriveOf(const AnsiString& folder) {
+        WPARAM selection = static_cast<WPARAM>(-1);
+        if (folders::RootLength(folder) >= 2 && folder[1] == ':') {
+            char letter = folder[0];
+            if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+            const LRESULT count = SendMessageW(driveList_, CB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                if (SendMessageW(driveList_, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == letter) {
+                    selection = static_cast<WPARAM>(i);
+                }
+            }
+        }
+        SendMessageW(driveList_, CB_SETCURSEL, selection, 0);
+    }
+
+    // Opens the root of the drive picked; a drive that cannot be read (no disc, gone) keeps the
+    // folder shown and the drive list goes back to it.
+    void ChangeDrive() {
+        const LRESULT index = SendMessageW(driveList_, CB_GETCURSEL, 0, 0);
+        if (index < 0) return;
+        const char letter = static_cast<char>(SendMessageW(driveList_, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        const AnsiString root = AnsiString(1, letter) + ":\\";
+        if (!folders::DirectoryExists(root)) {
+            MessageBeep(MB_ICONWARNING);
+            SelectDriveOf(current_);
+            return;
+        }
+        ShowFolder(root);
+    }
+
+    AnsiString start_;
+    SelectDirOptions options_;
+    HWND nameBox_ = nullptr;
+    HWND folderList_ = nullptr;
+    HWND driveList_ = nullptr;
+    std::vector<Entry> entries_;
+    AnsiString current_;
+    AnsiString chosen_;
+    bool accepted_ = false;
+};
+
+}  // namespace
+
+bool SelectDirectory(AnsiString& folder, const SelectDirOptions& options) {
+    const AnsiString start = !folder.empty() && folders::DirectoryExists(folder) ? FullPath(folder) : CurrentFolder();
+    DirectoryWindow dialog(start, options);
+    if (!dialog.Run()) return false;
+    const AnsiString chosen = dialog.Chosen();
+    if (options.createOnAccept && !folders::DirectoryExists(chosen)) folders::ForceDirectories(chosen);
+    folder = chosen;
+    return true;
+}
+
+gamefolder::FolderDialogResult TSelectDirDlg::Execute(const gamefolder::FolderDialogRequest& request) {
+    SelectDirOptions options;
+    if (!request.captionUtf8.empty()) options.captionUtf8 = request.captionUtf8;
+    options.allowTyping = request.allowTyping;
+    options.createOnAccept = request.createOnAccept;
+    options.askBeforeCreate = request.askBeforeCreate;
+    options.helpContext = request.helpContext;
+    // No help system: the updater installs no help file, so "ヘルプ(&H)" shows nothing.
+
+    gamefolder::FolderDialogResult result;
+    AnsiString folder = request.initialFolder;
+    result.accepted = SelectDirectory(folder, options);
+    if (result.accepted) result.folder = folder;
+    return result;
+}
+
+}  // namespace setup

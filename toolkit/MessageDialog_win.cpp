@@ -1,0 +1,109 @@
+#include "toolkit/MessageDialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/DialogWindow.h"
+#include "toolkit/TextCodec.h"
+
+namespace setup {
+namespace {
+
+struct ButtonSpec {
+    const wchar_t* caption;
+    int id;
+    ModalResult result;
+};
+
+// Pixels, for the 12-pixel font.
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 12;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+constexpr int kTextToButtons = 16;
+
+class MessageForm : public dialogs::DialogWindow {
+public:
+    MessageForm(std::wstring text, MsgDlgType type, MsgDlgButtons buttons) : text_(std::move(text)), type_(type) {
+        switch (buttons) {
+        case MsgDlgButtons::Ok:
+            buttons_ = {{L"OK", IDOK, ModalResult::Ok}};
+            break;
+        case MsgDlgButtons::Abort:
+            buttons_ = {{L"中止(&A)", IDABORT, ModalResult::Abort}};
+            break;
+        case MsgDlgButtons::YesNo:
+            buttons_ = {{L"はい(&Y)", IDYES, ModalResult::Yes}, {L"いいえ(&N)", IDNO, ModalResult::No}};
+            break;
+        }
+    }
+
+    ModalResult Run() {
+        Execute(type_ == MsgDlgType::Information ? L"情報" : L"確認");
+        return result_;
+    }
+
+private:
+    HWND Create() override {
+        const int maxTextWidth = std::max(GetSystemMetrics(SM_CXSCREEN) / 2, 100);
+        const SIZE text = dialogs::MeasureText(text_, maxTextWidth);
+        const int rowWidth = static_cast<int>(buttons_.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+        const int textLeft = kMargin + kIconSize + kIconGap;
+        const int clientWidth = std::max(textLeft + static_cast<int>(text.cx), rowWidth) + kMargin;
+        const int bodyHeight = std::max(kIconSize, static_cast<int>(text.cy));
+        const int buttonTop = kMargin + bodyHeight + kTextToButtons;
+
+        HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, kMargin, kMargin, kIconSize, kIconSize);
+        const HICON picture = LoadIconA(nullptr, type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
+        SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
+
+        // A short text sits level with the middle of the icon.
+        const int textTop = kMargin + (bodyHeight - static_cast<int>(text.cy)) / 2;
+        AddControl(L"STATIC", text_, SS_LEFT | SS_NOPREFIX, -1, textLeft, textTop, static_cast<int>(text.cx),
+                   static_cast<int>(text.cy));
+
+        int x = (clientWidth - rowWidth) / 2;
+        HWND first = nullptr;
+        for (const ButtonSpec& b : buttons_) {
+            const DWORD style = WS_TABSTOP | (first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON | WS_GROUP);
+            HWND button = AddControl(L"BUTTON", b.caption, style, b.id, x, buttonTop, kButtonWidth, kButtonHeight);
+            if (!first) first = button;
+            x += kButtonWidth + kButtonGap;
+        }
+        SendMessageW(Handle(), DM_SETDEFID, static_cast<WPARAM>(buttons_.front().id), 0);
+        SetClientSize(clientWidth, buttonTop + kButtonHeight + kMargin);
+        return first;
+    }
+
+    void Command(int id, int notification, HWND) override {
+        if (notification != BN_CLICKED) return;
+        // Esc and the close box arrive as IDCANCEL, which no button of ours carries: they answer
+        // with the last button, the cancel-like one ("OK", "中止(&A)" or "いいえ(&N)").
+        if (id == IDCANCEL) {
+            result_ = buttons_.back().result;
+            EndModal();
+            return;
+        }
+        for (const ButtonSpec& b : buttons_) {
+            if (b.id == id) {
+                result_ = b.result;
+                EndModal();
+            }
+        }
+    }
+
+    std::wstring text_;
+    MsgDlgType type_;
+    std::vector<ButtonSpec> buttons_;
+    ModalResult result_ = ModalResult::None;
+};
+
+}  // namespace
+
+ModalResult MessageDlg(const std::string& textUtf8, MsgDlgType type, MsgDlgButtons buttons) {
+    return MessageForm(Utf8ToWide(textUtf8), type, buttons).Run();
+}
+
+}  // namespace setup
