@@ -109,6 +109,7 @@ struct Seen {
     LOGFONTW font{};
     RECT window{}, client{}, textRect{};
     int textNeedsWidth = 0, textNeedsHeight = 0;
+    int charset = -1;  // of the face the font mapper picked
 };
 
 Seen Look(HWND dialog) {
@@ -138,6 +139,7 @@ Seen Look(HWND dialog) {
     HGDIOBJ old = SelectObject(dc, font);
     RECT need{0, 0, seen.textRect.right - seen.textRect.left, 0};
     DrawTextW(dc, message.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    seen.charset = GetTextCharset(dc);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     seen.textNeedsWidth = need.right;
@@ -168,6 +170,9 @@ TEST_P(MessageDlgLooks, CaptionIconButtonsTextAndPlace) {
 
     EXPECT_EQ(test::Utf8(seen.font.lfFaceName), "ＭＳ Ｐゴシック");
     EXPECT_EQ(seen.font.lfHeight, -12);
+    // A face with Japanese glyphs, whatever the ANSI code page: with the Latin default the
+    // message would be drawn as boxes.
+    EXPECT_EQ(seen.charset, SHIFTJIS_CHARSET);
 
     // The whole message fits: its control is as large as the text needs and lies inside the window.
     EXPECT_GT(seen.textNeedsWidth, 0);
