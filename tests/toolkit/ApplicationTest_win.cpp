@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "WindowTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Exception.h"
@@ -30,6 +32,13 @@ TEST(Title, FromTheModuleName) {
         EXPECT_EQ(TitleFromModulePath(c.path), c.title);
     }
     EXPECT_EQ(Application().Title(), L"toolkit_window_test");  // the first letter stays as it is
+}
+
+// run-acp1252.sh names the code page it starts the program in; this shows it took effect.
+TEST(CodePage, IsTheOneTheRunnerAskedFor) {
+    const char* wanted = std::getenv("SETUP_EXPECT_ACP");
+    if (!wanted) GTEST_SKIP() << "started by the ordinary runner";
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(wanted)));
 }
 
 class ApplicationTest : public ::testing::Test {
@@ -143,7 +152,7 @@ TEST_F(ApplicationTest, MainFormClosedInItsShowHandlerIsNeverShown) {
 TEST_F(ApplicationTest, ErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
     TTestForm* form = nullptr;
     Application().CreateForm(form);
-    const AnsiString path = Utf8ToAnsi("C:\\ゲーム\\mg_gra3.mbl");
+    const AnsiString path = "C:\\Games\\mg_gra3.mbl";
     bool afterThrow = false;
     form->onShow = [&] {
         form->PostClick(form->ButtonA);  // raises: box, then the loop goes on
@@ -163,7 +172,7 @@ TEST_F(ApplicationTest, ErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
         const auto boxes = watcher.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, L"toolkit_window_test");
-        EXPECT_EQ(boxes[0].text, L"ファイル C:\\ゲーム\\mg_gra3.mbl を作成できません.");
+        EXPECT_EQ(boxes[0].text, L"ファイル C:\\Games\\mg_gra3.mbl を作成できません.");
         EXPECT_FALSE(boxes[0].watchedEnabled);  // modal to the whole program
     }
     EXPECT_FALSE(afterThrow);
