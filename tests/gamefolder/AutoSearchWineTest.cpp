@@ -32,6 +32,34 @@ std::vector<std::string> OnDrive(const std::vector<std::string>& folders, char l
     return out;
 }
 
+// The system's operations, watched: which enumerations are open, and what is read once the
+// host has stopped the search.
+class WatchedPlatform : public SearchPlatform {
+public:
+    unsigned DriveType(const AnsiString& drive) override { return system_.DriveType(drive); }
+    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
+        if (SearchStop) ++readsAfterStop;
+        if (!system_.FindFirst(pattern, attributes, handle, entry)) return false;
+        ++open;
+        return true;
+    }
+    bool FindNext(FindHandle handle, DirEntry& entry) override {
+        if (SearchStop) ++readsAfterStop;
+        return system_.FindNext(handle, entry);
+    }
+    void FindClose(FindHandle handle) override {
+        --open;
+        system_.FindClose(handle);
+    }
+    void UpperCase(AnsiString& text) override { system_.UpperCase(text); }
+
+    int open = 0;
+    int readsAfterStop = 0;
+
+private:
+    SearchPlatform& system_ = SystemSearchPlatform();
+};
+
 class SearchOnDrives : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -153,9 +181,12 @@ TEST_F(SearchOnDrives, AnAbortInsidePumpEventsEndsTheSearchWithoutResult) {
     host.onPump = [this](int) {
         if (host.progress.back() == "D:\\a") SearchStop = true;
     };
+    WatchedPlatform platform;
 
-    EXPECT_FALSE(SearchFixedDrives(host));
+    EXPECT_FALSE(SearchFixedDrives(host, platform));
 
+    EXPECT_EQ(platform.readsAfterStop, 0);
+    EXPECT_EQ(platform.open, 0);
     EXPECT_TRUE(SearchStop);
     EXPECT_EQ(FoundFolder, "");
     EXPECT_EQ(ReadGameFolder(), "");
@@ -165,7 +196,9 @@ TEST_F(SearchOnDrives, AnAbortInsidePumpEventsEndsTheSearchWithoutResult) {
 TEST_F(SearchOnDrives, HostileTreesEndTheWalkNormally) {
     SearchStop = false;
     FoundFolder.clear();
-    SearchFolder("H:", host);
+    WatchedPlatform platform;
+    SearchFolder("H:", host, platform);
+    EXPECT_EQ(platform.open, 0);
 
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "");  // the executable sits past the path length limit
