@@ -39,9 +39,13 @@ RegistryApi::Key MemoryRegistry::CurrentUser() { return kCurrentUser; }
 
 bool MemoryRegistry::CreateKey(Key parent, const AnsiString& name, Key& opened) {
     const Path* base = PathOf(parent);
-    if (base == nullptr || name.empty()) return false;
-    // Every key on the way exists afterwards, as with RegCreateKeyExA.
+    if (base == nullptr) return false;
     Path path = *base;
+    if (name.empty()) {  // the parent itself, opened once more
+        opened = Open(path);
+        return true;
+    }
+    // Every key on the way exists afterwards, as with RegCreateKeyExA.
     std::size_t start = 0;
     while (start <= name.size()) {
         const auto end = std::min(name.find('\\', start), name.size());

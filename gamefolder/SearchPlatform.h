@@ -36,9 +36,10 @@ public:
     virtual unsigned DriveType(const AnsiString& drive) = 0;
 
     // Starts an enumeration of the entries matching pattern ("C:\Games\*.*", or one path), in
-    // the order the file system gives them, and reads the first. Entries whose hidden, system,
-    // volume-label or directory bit is missing from attributes are passed over. False, with
-    // nothing to close, when the enumeration cannot start or nothing matches.
+    // the order the file system gives them, and reads the first. An entry with a hidden, system,
+    // volume-label or directory bit that attributes lacks is passed over (kAttrAnyEntry passes
+    // over nothing). False, with nothing to close, when the enumeration cannot start or nothing
+    // matches.
     virtual bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
                            DirEntry& entry) = 0;
     // The next entry; false when there is none left.
