@@ -1,5 +1,7 @@
 #include "toolkit/Application.h"
 
+#include <exception>
+
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
 
@@ -81,6 +83,10 @@ void TApplication::HandleException() {
         ShowException(e);
     } catch (const std::exception& e) {
         ShowErrorBox(Title(), e.what());
+    } catch (...) {
+        // The program raises nothing else, and nothing may cross the system's frames above a
+        // window procedure.
+        std::terminate();
     }
 }
 

@@ -127,7 +127,8 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void Build(const forms::ObjectDesc& description, const std::string& sourceName);
+    // Makes the window and the controls; true when the description asks for Visible = True.
+    bool Build(const forms::ObjectDesc& description, const std::string& sourceName);
     void ShowWith(int showCommand);
     void DoShowHandler();
     HFONT FontHandle() const { return fontHandle_; }

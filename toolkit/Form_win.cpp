@@ -146,13 +146,14 @@ void TForm::Load() {
 void TForm::LoadFromText(const std::string& descriptionUtf8, const std::string& sourceName) {
     if (handle_) throw Exception(className_ + " is already loaded");
     const forms::ObjectDesc description = forms::ParseFormDescription(descriptionUtf8, sourceName);
-    Build(description, sourceName);
+    const bool visible = Build(description, sourceName);
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
     });
+    if (visible) Show();
 }
 
-void TForm::Build(const forms::ObjectDesc& description, const std::string& sourceName) {
+bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourceName) {
     Reader read(sourceName);
     auto handler = [&](const forms::Property& p) {
         const std::string& name = read.Identifier(p);
@@ -296,8 +297,7 @@ void TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
         SetWindowPos(button->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = button->Handle();
     }
-
-    if (visible) Show();
+    return visible;
 }
 
 std::vector<TButton*> TForm::TabOrderList() const {

@@ -158,6 +158,10 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
     good.LoadText(head + controls + "end\n");
     EXPECT_NE(good.Button1, nullptr);
     EXPECT_NE(good.Label1, nullptr);
+    EXPECT_FALSE(good.Visible());
+    TTextForm shown;
+    shown.LoadText(head + "  Visible = True\n" + controls + "end\n");
+    EXPECT_TRUE(shown.Visible());
 }
 
 TEST_F(FormTest, LabelSizesItselfToItsTextAndRepaintsAtOnce) {
