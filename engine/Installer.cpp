@@ -20,9 +20,9 @@ public:
 };
 
 // The decoded size and CRC-32 that the build recorded when it packed the payload called name.
-const auto* FindRecord(const AnsiString& name) {
+const RecordedPayload* FindRecord(const AnsiString& name) {
     const auto record = std::find_if(std::begin(kRecordedPayloads), std::end(kRecordedPayloads),
-                                     [&](const auto& r) { return name == r.resourceName; });
+                                     [&](const RecordedPayload& r) { return name == r.resourceName; });
     return record == std::end(kRecordedPayloads) ? nullptr : &*record;
 }
 
