@@ -186,6 +186,30 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
     EXPECT_EQ(backItems.size(), insideItems.size() + 2);  // 表示 gives way to alpha, beta, 表示
 }
 
+TEST_F(FolderDialogTest, AnotherDriveOpensItsRoot) {
+    // The drive after C: in the list; the test prefix has Z:, Wine's view of the Linux root.
+    const DWORD drives = GetLogicalDrives() & ~((1u << 3) - 1);  // D: and after
+    if (!drives) GTEST_SKIP() << "no drive after C:";
+    int next = 3;
+    while (!(drives & (1u << next))) ++next;
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(L'A' + next)) + L":\\";
+    std::wstring firstItem, name, drive;
+    AnsiString folder;
+    Choose(
+        [&](User& u, const Controls& c) {
+            u.AltKey('v');  // ドライブ(&V): the label hands the focus to the drive list
+            u.WaitFor([&] { return u.Focus() == c.driveList; }, "the focus on the drive list");
+            u.Key(VK_DOWN);
+            u.WaitFor([&] { return Text(c.nameBox) == root; }, "the other drive's root");
+            firstItem = ListItems(c.folderList).front();
+            drive = Text(c.driveList);
+            u.Key(VK_ESCAPE);
+        },
+        folder);
+    EXPECT_EQ(Utf8(firstItem), Utf8(root));
+    EXPECT_EQ(drive.substr(0, 2), std::wstring(1, static_cast<wchar_t>(L'a' + next)) + L":");
+}
+
 TEST_F(FolderDialogTest, EveryWayOutWithoutOkCancels) {
     const std::function<void(User&, const Controls&)> ways[] = {
         [](User& u, const Controls& c) { u.Click(ButtonOf(c.dialog, L"キャンセル")); },
@@ -317,18 +341,26 @@ TEST_F(FolderDialogTest, EmptyNameConfirmedRaisesCreateDirectoryError) {
 }
 
 TEST_F(FolderDialogTest, HelpAsksForItsTopicAndKeepsTheDialog) {
-    bool stayedOpen = false;
-    AnsiString folder;
-    Choose(
-        [&](User& u, const Controls& c) {
-            u.Click(ButtonOf(c.dialog, L"ヘルプ(&H)"));
-            u.WaitFor([&] { return helpTopic_ != 0; }, "a help request");
-            stayedOpen = u.StaysOpen(c.dialog);
-            u.Key(VK_ESCAPE);
-        },
-        folder);
-    EXPECT_EQ(helpTopic_, 1000);
-    EXPECT_TRUE(stayedOpen);
+    const std::function<void(User&, const Controls&)> asks[] = {
+        [](User& u, const Controls& c) { u.Click(ButtonOf(c.dialog, L"ヘルプ(&H)")); },
+        // What the system makes of F1 for the focused control.
+        [](User& u, const Controls&) { PostMessageW(u.Focus(), 0x004D /* WM_KEYF1 */, 0, 0); },
+    };
+    for (const auto& ask : asks) {
+        helpTopic_ = 0;
+        bool stayedOpen = false;
+        AnsiString folder;
+        Choose(
+            [&](User& u, const Controls& c) {
+                ask(u, c);
+                u.WaitFor([&] { return helpTopic_ != 0; }, "a help request");
+                stayedOpen = u.StaysOpen(c.dialog);
+                u.Key(VK_ESCAPE);
+            },
+            folder);
+        EXPECT_EQ(helpTopic_, 1000);
+        EXPECT_TRUE(stayedOpen);
+    }
 }
 
 // The folder dialog as the manual choice asks for it, through the game folder's interface.
