@@ -1,0 +1,312 @@
+// End-to-end runs of the real SETUP.exe, driven from outside through its windows.
+//
+// run-e2e.sh prepares the Wine prefix: drive D: holds the game in "D:\ROKEMソフト\カルドネア" ("ソ"
+// is 0x83 0x5C in Shift-JIS: its second byte is the code of "\"), drive E: a large tree without
+// the game, so that a search which misses D: runs long enough to be aborted. Each test starts
+// from no setting and a game folder holding only KLDN.EXE and mg_data.mbl.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PayloadDigests.h"
+#include "tests/e2e/Driver.h"
+
+namespace setup::e2e {
+namespace {
+
+using ::testing::Contains;
+
+const std::wstring kGameFolder = L"D:\\ROKEMソフト\\カルドネア";
+const std::wstring kMainCaption = L"『カルドネア』アップデーター";
+const std::wstring kDialogCaption = L"アップデート先の変更";
+const std::wstring kInfoCaption = L"情報";
+const std::wstring kErrorCaption = L"Setup";  // the application title, from SETUP.exe
+const std::wstring kSettingKey = L"Software\\ROKEM\\KLDN";
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::vector<char> ReadAll(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void RemoveFile(const std::wstring& path) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+}
+
+std::wstring Wide(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+
+// CRC-32 as zlib computes it, written out here so the check does not lean on the program's own.
+std::uint32_t Crc32(const std::vector<char>& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The GameDir value, or nullopt when it (or its key) is missing.
+std::optional<std::wstring> StoredSetting() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    LONG status = RegQueryValueExW(key, L"GameDir", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return {};
+    return std::wstring(data);
+}
+
+void StoreSetting(const std::wstring& folder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+class SetupE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exe_ = LinuxToWindows(Env("SETUP_E2E_EXE"));
+        ASSERT_TRUE(Exists(exe_)) << "SETUP_E2E_EXE: " << Env("SETUP_E2E_EXE");
+        shots_ = Env("SETUP_E2E_SHOTS");
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ROKEM");
+        CreateDirectoryW(L"D:\\ROKEMソフト", nullptr);
+        CreateDirectoryW(kGameFolder.c_str(), nullptr);
+        ASSERT_TRUE(Exists(kGameFolder)) << "drive D: is not prepared (run through run-e2e.sh)";
+        WriteFile(Game(L"KLDN.EXE"), "MZ stand-in for the game's executable");
+        WriteFile(Game(L"mg_data.mbl"), "stand-in for the game's data");
+        RemoveFile(Game(L"mg_gra3.mbl"));
+        RemoveFile(Game(L"mg_data2.mbl"));
+    }
+
+    static std::wstring Game(const std::wstring& name) { return kGameFolder + L"\\" + name; }
+
+    void Shot(const std::string& name) {
+        if (shots_.empty()) return;
+        Sleep(500);  // let the windows finish painting
+        const std::string path = Screenshot(shots_, name);
+        EXPECT_FALSE(path.empty()) << "no screenshot " << name;
+        if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
+    }
+
+    HWND Button(HWND window, const std::wstring& caption) {
+        HWND button = FindChild(window, L"Button", caption);
+        EXPECT_NE(button, nullptr) << "no button " << Utf8(caption);
+        return button;
+    }
+
+    std::wstring exe_;
+    std::string shots_;
+};
+
+TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
+    Process setup(exe_);
+    ASSERT_NE(setup.Id(), 0u);
+
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr) << "the destination dialog did not open";
+    EXPECT_EQ(FindTopWindow(setup.Id(), kMainCaption), nullptr) << "main window on screen before the dialog closed";
+    Shot("destination-dialog");
+
+    Click(Button(dialog, L"自動検索"));
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 60s);
+    ASSERT_NE(main, nullptr) << "the search did not find the game on D:";
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_EQ(StoredSetting(), kGameFolder + L"\\");
+    HWND destination = FindChildStartingWith(main, L"アップデート先：");
+    ASSERT_NE(destination, nullptr);
+    EXPECT_EQ(Text(destination), L"アップデート先：" + kGameFolder + L"\\");
+    Shot("main-window");
+
+    Click(Button(main, L"アップデート開始"));
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    ASSERT_NE(info, nullptr) << "no completion message";
+    EXPECT_THAT(ChildTexts(info), Contains(L"アップデート完了しました"));
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the message must be modal";
+
+    // Both files as the build recorded their payloads: size and CRC-32 of the decoded bytes.
+    for (const engine::RecordedPayload& payload : engine::kRecordedPayloads) {
+        const std::vector<char> written = ReadAll(Game(Wide(payload.fileName)));
+        EXPECT_EQ(written.size(), payload.decodedSize) << payload.fileName;
+        EXPECT_EQ(Crc32(written), payload.crc32) << payload.fileName;
+    }
+
+    Click(Button(info, L"OK"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+TEST_F(SetupE2E, ExitInFirstRunDialogEndsSilently) {
+    Process setup(exe_);
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+
+    Click(Button(dialog, L"終了"));
+    // Record every window that shows until the process has ended: the dialog and nothing else.
+    std::set<std::wstring> seen;
+    const bool ended = WaitUntil(
+        [&] {
+            for (const std::wstring& caption : TopWindowCaptions(setup.Id())) seen.insert(caption);
+            return !setup.Running();
+        },
+        30s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(setup.WaitExit(0ms), 0u);
+    EXPECT_THAT(seen, ::testing::Each(kDialogCaption));
+    EXPECT_EQ(StoredSetting(), std::nullopt);
+    EXPECT_FALSE(Exists(Game(L"mg_gra3.mbl")));
+}
+
+TEST_F(SetupE2E, OneCopyPerLogon) {
+    StoreSetting(kGameFolder + L"\\");
+    {
+        Process first(exe_);
+        HWND main = WaitTopWindow(first.Id(), kMainCaption, 30s);
+        ASSERT_NE(main, nullptr);
+        const RECT before = WindowRect(main);
+
+        Process second(exe_);
+        EXPECT_EQ(second.WaitExit(15s), 1u) << "a second copy must end at once with 1";
+        EXPECT_TRUE(IsWindowVisible(main));
+        const RECT after = WindowRect(main);
+        EXPECT_TRUE(EqualRect(&before, &after));
+
+        Click(Button(main, L"終了"));
+        EXPECT_EQ(first.WaitExit(30s), 0u);
+    }
+
+    // Ten started together: exactly one holds the mutex and runs, the other nine end with 1.
+    std::vector<Process> copies;
+    for (int i = 0; i < 10; ++i) copies.emplace_back(exe_);
+    auto ended = [&] {
+        int count = 0;
+        for (Process& p : copies) count += !p.Running();
+        return count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ended() >= 9; }, 60s)) << ended() << " of 10 ended";
+    Sleep(1000);  // a tenth exit, wrongly, would show here
+    Process* survivor = nullptr;
+    for (Process& p : copies) {
+        if (p.Running()) {
+            EXPECT_EQ(survivor, nullptr) << "two copies run";
+            survivor = &p;
+        } else {
+            EXPECT_EQ(p.WaitExit(0ms), 1u);
+        }
+    }
+    ASSERT_NE(survivor, nullptr) << "no copy runs";
+    ASSERT_NE(WaitTopWindow(survivor->Id(), kMainCaption, 30s), nullptr);
+
+    // Killed, the running copy leaves nothing behind: the next start runs normally.
+    survivor->Kill();
+    Process next(exe_);
+    HWND main = WaitTopWindow(next.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr) << "a start after the kill did not run";
+    Click(Button(main, L"終了"));
+    EXPECT_EQ(next.WaitExit(30s), 0u);
+}
+
+TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
+    StoreSetting(kGameFolder + L"\\");
+    WriteFile(Game(L"mg_gra3.mbl"), "old bytes");
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    Click(Button(main, L"アップデート開始"));
+
+    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    ASSERT_NE(error, nullptr) << "no error box";
+    // The message ends in a Japanese character, so the box adds ".".
+    EXPECT_THAT(ChildTexts(error), Contains(L"ファイル " + Game(L"mg_gra3.mbl") + L" を作成できません."));
+    EXPECT_EQ(FindTopWindow(setup.Id(), kInfoCaption), nullptr) << "completion reported after a failure";
+    const std::vector<char> old = ReadAll(Game(L"mg_gra3.mbl"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old bytes");
+    EXPECT_FALSE(Exists(Game(L"mg_data2.mbl")));
+    Shot("update-error");
+    Click(Button(error, L"OK"));
+
+    // The window goes on: once the target is writable, the same button updates and ends.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowVisible(main); }, 10s));
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+    Click(Button(main, L"アップデート開始"));
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(ReadAll(Game(L"mg_gra3.mbl")).size(), engine::kRecordedPayloads[0].decodedSize);
+    Click(Button(info, L"OK"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+TEST_F(SetupE2E, AbortDuringSearchReportsNotFoundAndLeavesDialogIdle) {
+    RemoveFile(Game(L"KLDN.EXE"));  // nothing to find: the walk goes on into E:'s large tree
+
+    Process setup(exe_);
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+    Click(Button(dialog, L"自動検索"));
+
+    HWND abort = nullptr;
+    HWND progress = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            abort = FindChild(dialog, L"Button", L"中止");
+            progress = FindChildStartingWith(dialog, L"検索中 E:\\");
+            return abort && progress;
+        },
+        60s))
+        << "the search never reached E:";
+    EXPECT_FALSE(IsWindowEnabled(Button(dialog, L"手動設定")));
+    EXPECT_FALSE(IsWindowEnabled(Button(dialog, L"終了")));
+    Shot("searching");
+
+    Click(abort);
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 30s);
+    ASSERT_NE(info, nullptr) << "no not-found message after the abort";
+    EXPECT_THAT(ChildTexts(info), Contains(L"ＨＤＤ上にゲームデータを発見できませんでした。"));
+    HWND dismiss = Button(info, L"中止(&A)");
+    const std::wstring lastProgress = Text(progress);
+
+    Click(dismiss);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(info) || !IsWindowVisible(info); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(dialog); }, 10s));
+    EXPECT_NE(FindChild(dialog, L"Button", L"自動検索"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(Button(dialog, L"手動設定")));
+    EXPECT_TRUE(IsWindowEnabled(Button(dialog, L"終了")));
+    EXPECT_EQ(Text(progress), lastProgress) << "the progress line keeps the last folder searched";
+    EXPECT_EQ(StoredSetting(), std::nullopt);
+
+    Click(Button(dialog, L"終了"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+}  // namespace
+}  // namespace setup::e2e

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the end-to-end driver against the real SETUP.exe in a Wine prefix of its own.
+#   run-e2e.sh BUILD_DIR DRIVER_EXE SETUP_EXE [driver arguments...]
+# Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
+# a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
+# to be aborted. C: is the prefix's own small tree; Z: is a network drive, never searched.
+# Needs an X display ($DISPLAY); screenshots go to BUILD_DIR/screenshots.
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+driver="$2" setup_exe="$3"
+shift 3
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+scripts="$here/../../scripts"
+prefix="$build/prefix-e2e"
+drives="$build/e2e-drives"
+
+(
+  flock 9
+  [ -f "$prefix/.setup-ready" ] || "$scripts/make-wineprefix.sh" "$prefix"
+  # The user folders (Desktop, Documents, ...) link to the Linux home folder: make them empty
+  # folders, so that C: stays the prefix's own small tree.
+  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+    rm -f "$link"
+    mkdir -p "$link"
+  done
+  # Every program of the prefix runs in a Wine desktop of 1024 x 768, which draws title bars and
+  # frames (there is no window manager under Xvfb) and keeps exit codes, unlike `explorer /desktop`.
+  if [ ! -f "$prefix/.e2e-desktop" ]; then
+    export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.e2e-desktop"
+  fi
+) 9>"$prefix.lock"
+
+mkdir -p "$drives/d/ROKEMソフト/カルドネア" "$drives/d/Program Files/Other" "$drives/e"
+if [ ! -f "$drives/e/.tree-made" ]; then
+  (cd "$drives/e" && mkdir -p tree/d{00..39}/s{000..099} && touch .tree-made)
+fi
+ln -sfn "$drives/d" "$prefix/dosdevices/d:"
+ln -sfn "$drives/e" "$prefix/dosdevices/e:"
+
+export SETUP_E2E_EXE="$(realpath "$setup_exe")"
+export SETUP_E2E_SHOTS="$build/screenshots"
+exec "$scripts/wine-run.sh" --prefix="$prefix" "$driver" "$@"
