@@ -49,12 +49,20 @@ inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
     std::memcpy(dst, chunk, 16);
 }
 
+// Smallest multiple of d (1..15) that is at least 16.
+constexpr std::uint8_t kPeriodStep[16] = {0, 16, 16, 18, 16, 20, 18, 21, 16, 18, 20, 22, 24, 26, 28, 30};
+
 // A match whose source lies wholly in OutputBuffer: len bytes from distance d back, d >= 1.
-// Equal to copying one byte at a time. A 16-byte step is taken only where all 16 source bytes
-// were already final before the step: d >= 16, or a match no longer than d (then the step's
-// first len bytes come from before the destination; the rest of the step lands beyond the match
-// and is overwritten by later items before anything reads it). Shorter periods are copied byte
-// by byte, since each byte may be the one just written.
+// Equal to copying one byte at a time. A 16-byte step is taken only where all 16 bytes it reads
+// are already final before the step:
+// - d >= 16: each step reads from at least 16 bytes back;
+// - a match no longer than d: the step's first len bytes come from before the destination, the
+//   rest of the step lands beyond the match and is overwritten by later items before anything
+//   reads it;
+// - a shorter period: the first 16 bytes go one at a time (each may be the one just written);
+//   from there the copy repeats with period d, so each byte equals the one a multiple of d back,
+//   and steps read from the smallest multiple of d that is at least 16 back.
+// At most 15 bytes beyond the match are written; nothing before the destination is.
 inline void CopyMatch(std::uint8_t* dst, std::uint32_t d, std::uint32_t len) {
     const std::uint8_t* src = dst - d;
     if (d >= 16) {
@@ -64,8 +72,23 @@ inline void CopyMatch(std::uint8_t* dst, std::uint32_t d, std::uint32_t len) {
     } else if (d == 1) {
         std::memset(dst, *src, len);
     } else {
-        for (std::uint32_t i = 0; i < len; ++i) dst[i] = src[i];
+        const std::uint32_t head = len < 16 ? len : 16;
+        for (std::uint32_t i = 0; i < head; ++i) dst[i] = src[i];
+        const std::uint32_t step = kPeriodStep[d];
+        for (std::uint32_t i = 16; i < len; i += 16) Copy16(dst + i, dst + i - step);
     }
+}
+
+// A match that needs care: a period under 16 bytes, more than 16 bytes, or a source that starts
+// in RingWindow (see "How the history is kept").
+void ReachBack(std::uint8_t* out, std::uint32_t fill, std::uint32_t d, std::uint32_t len) {
+    if (d <= fill) {
+        CopyMatch(out + fill, d, len);
+        return;
+    }
+    const std::uint32_t fromRing = len < d - fill ? len : d - fill;
+    std::memcpy(out + fill, RingWindow + (kBlock + fill - d), fromRing);
+    if (fromRing < len) CopyMatch(out + fill + fromRing, d, len - fromRing);
 }
 
 // Brings RingWindow up to what byte-by-byte storing would leave after `fill` bytes past the last
@@ -86,10 +109,11 @@ void (*ProgressMark)() = WriteDot;
 std::uint64_t ConsumedBytes() { return refilledBytes + InputPos; }
 
 // Bounds, for any input: a group starts with InputPos < 16,384 (the refill below brings it back)
-// and reads at most 17 bytes; it starts with OutputFill < 16,384 (a flush follows any fill of
-// 16,384 unless the output is complete, and then the loop ends) and writes at most 1,024 bytes
-// plus at most 15 bytes of a 16-byte step's spill. Both stay far inside the 32,768-byte buffers,
-// so nothing is checked per item.
+// and reads at most 17 bytes, plus up to 8 beyond them in a literal copy; it starts with
+// OutputFill < 16,384 (a flush follows any fill of 16,384 unless the output is complete, and
+// then the loop ends) and writes at most 1,024 bytes, plus up to 15 beyond them in a copy's
+// spill. Both stay far inside the 32,768-byte buffers, so nothing is checked per item, and every
+// match reads either OutputBuffer behind OutputFill or RingWindow below its end.
 void DecodePayload(PayloadSource& source, OutputStream& output) {
     std::memset(RingWindow, 0, sizeof RingWindow);
     refilledBytes = 0;
@@ -113,39 +137,36 @@ void DecodePayload(PayloadSource& source, OutputStream& output) {
     };
 
     do {
-        // One group: a flag byte and eight items. Runs of literals are copied 8 bytes at a time;
-        // the bytes past the run are overwritten by the next item or lie beyond the output.
-        std::uint32_t flags = std::uint32_t{in[ip++]} << 24;
-        std::uint32_t items = 8;
-        while (items != 0) {
-            // Literal items before the next match (or the group's end).
-            const std::uint32_t run = static_cast<std::uint32_t>(std::countl_zero(flags | (1u << (31 - items))));
-            if (run != 0) {
-                std::uint8_t chunk[8];
-                std::memcpy(chunk, in + ip, 8);
-                std::memcpy(out + fill, chunk, 8);
-                ip += run;
-                fill += run;
-                items -= run;
-                flags <<= run;
-                if (items == 0) break;
-            }
-            // A match.
+        // One group: a flag byte and eight items. The flag bits sit at the top of `flags` with a
+        // sentinel bit after the eighth; shifting out each item's bit as it is decoded, the
+        // leading zeros count the literals before the next match, and the sentinel alone at the
+        // top ends the group.
+        std::uint32_t flags = std::uint32_t{in[ip++]} << 24 | 0x00800000u;
+        for (;;) {
+            // A run of literals (possibly none) is one 8-byte copy; the bytes past the run are
+            // overwritten by the next item or lie beyond the group's output.
+            const auto run = static_cast<std::uint32_t>(std::countl_zero(flags));
+            std::uint8_t chunk[8];
+            std::memcpy(chunk, in + ip, 8);
+            std::memcpy(out + fill, chunk, 8);
+            ip += run;
+            fill += run;
+            flags <<= run;
+            if (flags == 0x80000000u) break;
+
+            // A match. Most lie 16 or more bytes back inside OutputBuffer and are at most 16
+            // long: one 16-byte step (see CopyMatch). The others go the long way.
             const std::uint32_t b1 = in[ip];
             const std::uint32_t b2 = in[ip + 1];
             ip += 2;
             const std::uint32_t len = kMatchLengths[b1 & 0x0F];
-            const std::uint32_t distance = (b1 >> 4) | (b2 << 4);
-            const std::uint32_t d = distance != 0 ? distance : kBlock;
-            if (d <= fill) {
-                CopyMatch(out + fill, d, len);
+            const std::uint32_t d = ((((b1 >> 4) | (b2 << 4)) - 1) & kRingMask) + 1;  // distance 0 is 16,384
+            if (d >= 16 && d <= fill && len <= 16) {
+                Copy16(out + fill, out + fill - d);
             } else {
-                const std::uint32_t fromRing = len < d - fill ? len : d - fill;
-                std::memcpy(out + fill, RingWindow + (kBlock + fill - d), fromRing);
-                if (fromRing < len) CopyMatch(out + fill + fromRing, d, len - fromRing);
+                ReachBack(out, fill, d, len);
             }
             fill += len;
-            --items;
             flags <<= 1;
         }
 

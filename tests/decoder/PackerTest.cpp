@@ -178,7 +178,7 @@ TEST(Packer, UnpackNamesTheFault) {
         {"short", [](Bytes& c) { c.resize(5); }, "too short"},
         {"magic", [](Bytes& c) { c[0] = 'X'; }, "magic"},
         {"size", [](Bytes& c) { c.pop_back(); }, "header gives"},
-        {"cut short", [](Bytes& c) { c.resize(c.size() - 100); FixPackedSize(c); }, "cut short"},
+        {"cut short", [](Bytes& c) { c.erase(c.end() - 100, c.end()); FixPackedSize(c); }, "cut short"},
         {"trailing", [](Bytes& c) { c.push_back(0); FixPackedSize(c); }, "left over"},
     };
     for (const Case& c : cases) {
