@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a Wine prefix for the tests and the demo: wine64 only, Japanese fonts for the user
-# interface, and drive Z: (the Linux root) marked as a network drive so no search walks it.
+# interface, drive Z: (the Linux root) marked as a network drive and the user folders cut off
+# from the Linux home, so that no search walks the machine.
 #   make-wineprefix.sh DIR
 set -euo pipefail
 prefix="$1"
@@ -32,4 +33,11 @@ for face in 'ＭＳ Ｐゴシック' 'ＭＳ ゴシック'; do
 done
 wineserver -k || true
 wineserver -w || true
+
+# Wine links the user's Desktop, Documents and the like to the Linux home folder; a search of C:
+# would walk all of it. Empty folders take their place.
+find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+  rm -f "$link"
+  mkdir -p "$link"
+done
 touch "$prefix/.setup-ready"
