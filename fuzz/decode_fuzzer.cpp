@@ -1,0 +1,70 @@
+// Arbitrary bytes as a payload container, through the header check and the decoder as the
+// installer runs them. The decoder must stay inside its buffers (the sanitizers watch), finish,
+// append exactly DecodedSize bytes in 16,384-byte blocks and one shorter rest, and agree in
+// everything with the byte-by-byte algorithm; the checks must accept what decodes exactly and
+// refuse what was not consumed exactly.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "engine/PayloadCheck.h"
+#include "engine/PayloadDecoder.h"
+#include "tests/decoder/DecoderHarness.h"
+#include "toolkit/Exception.h"
+
+namespace {
+
+using namespace setup::engine;
+
+void Require(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Inputs claiming more than this are skipped, to keep runs fast: the work grows with the
+// claimed size, not with the input.
+constexpr std::uint32_t kLargestClaim = 1 << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    bool headerSound = true;
+    try {
+        CheckPayloadHeader("DAT2", data, size);
+    } catch (const setup::EPayloadDamaged&) {
+        headerSound = false;
+    }
+    if (size < 8) {
+        Require(!headerSound);
+        return 0;
+    }
+    const std::uint32_t claimed = std::uint32_t{data[2]} | std::uint32_t{data[3]} << 8 | std::uint32_t{data[4]} << 16;
+    if (claimed > kLargestClaim) return 0;
+
+    const std::span<const std::uint8_t> container(data, size);
+    const test::DecodeRun run = test::Decode(container);
+    const test::DecoderState state = test::CurrentState();
+    Require(run.output.size() == claimed);
+    for (std::size_t i = 0; i + 1 < run.appends.size(); ++i) Require(run.appends[i] == kBlockSize);
+    if (!run.appends.empty()) Require(run.appends.back() > 0 && run.appends.back() <= kBlockSize);
+    const std::uint64_t groups = state.groupCount;
+    Require(groups >= 1 && groups <= (claimed + 7) / 8 + 1);
+    Require(run.consumed >= 8 + 9 * groups && run.consumed <= 8 + 17 * groups);
+
+    const test::ReferenceRun reference = test::ReferenceDecode(container);
+    Require(run.output == reference.run.output);
+    Require(run.appends == reference.run.appends);
+    Require(run.consumed == reference.run.consumed);
+    Require(state == reference.state);
+
+    // The content check: with the right CRC, only the consumption can refuse.
+    const std::uint32_t crc = Crc32(run.output.data(), run.output.size());
+    bool contentSound = true;
+    try {
+        CheckDecodedPayload("DAT2", size, run.output.data(), run.output.size(), crc);
+    } catch (const setup::EPayloadDamaged&) {
+        contentSound = false;
+    }
+    Require(contentSound == (run.consumed == size));
+    return 0;
+}
