@@ -103,14 +103,14 @@ const char* const kSupportedOs[] = {
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
 };
 
-// What Explorer's properties page and the UAC prompt show.
+// What Explorer's properties page and the UAC prompt show. The version numbers are not fixed
+// here: a release sets them in the resource script and the manifest, and the checks only demand
+// that every place of the file says the same.
 const std::pair<const char*, const char*> kVersionStrings[] = {
     {"FileDescription", "『カルドネア』ゲームデータ更新プログラム"},
-    {"FileVersion", "1.0.0.0"},
     {"InternalName", "SETUP"},
     {"OriginalFilename", "SETUP.exe"},
     {"ProductName", "『カルドネア』アップデーター"},
-    {"ProductVersion", "1.0.0.0"},
 };
 constexpr const char* kStringTable = "041104b0";    // Japanese, UTF-16
 constexpr std::uint32_t kTranslation = 0x04B00411;  // the same, as VarFileInfo writes it
@@ -183,7 +183,7 @@ Problems CheckHeader(const Image& image, Arch arch) {
   return problems;
 }
 
-Problems CheckManifest(std::string_view xml) {
+Problems CheckManifest(std::string_view xml, std::string* version) {
   Problems problems;
   const std::vector<Tag> tags = StartTags(xml, problems);
   auto attr = [](const Tag& t, const char* name) {
@@ -202,7 +202,11 @@ Problems CheckManifest(std::string_view xml) {
                            attr(t, "uiAccess") + "; expected requireAdministrator, false");
       }
     } else if (t.name == "assemblyIdentity" &&
-               attr(t, "name") == "Microsoft.Windows.Common-Controls") {
+               attr(t, "name") != "Microsoft.Windows.Common-Controls") {
+      if (version != nullptr) {
+        *version = attr(t, "version");
+      }
+    } else if (t.name == "assemblyIdentity") {
       ++commonControls;
       if (attr(t, "version") != "6.0.0.0" ||
           Lower(attr(t, "publicKeyToken")) != "6595b64144ccf1df" || attr(t, "type") != "win32") {
@@ -235,16 +239,13 @@ Problems CheckManifest(std::string_view xml) {
   return problems;
 }
 
+std::string DottedVersion(const std::uint16_t (&v)[4]) {
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+         std::to_string(v[3]);
+}
+
 Problems CheckVersionInfo(const VersionInfo& info) {
   Problems problems;
-  auto version = [](const std::uint16_t (&v)[4]) {
-    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
-           std::to_string(v[3]);
-  };
-  if (version(info.fileVersion) != "1.0.0.0" || version(info.productVersion) != "1.0.0.0") {
-    problems.push_back("version numbers " + version(info.fileVersion) + " / " +
-                       version(info.productVersion) + ", expected 1.0.0.0");
-  }
   const VersionInfo::Table* table = nullptr;
   for (const VersionInfo::Table& t : info.tables) {
     if (Lower(t.key) == kStringTable) {
@@ -263,6 +264,20 @@ Problems CheckVersionInfo(const VersionInfo& info) {
     } else if (it->second != value) {
       problems.push_back(std::string("version string ") + key + " reads \"" + it->second +
                          "\", expected \"" + value + "\"");
+    }
+  }
+  // The numbers Explorer shows as text must be the ones programs read from the fixed part.
+  const struct {
+    const char* key;
+    std::string number;
+  } versions[] = {{"FileVersion", DottedVersion(info.fileVersion)},
+                  {"ProductVersion", DottedVersion(info.productVersion)}};
+  for (const auto& v : versions) {
+    const auto it = std::find_if(table->strings.begin(), table->strings.end(),
+                                 [&](const auto& s) { return s.first == v.key; });
+    if (it == table->strings.end() || it->second != v.number) {
+      problems.push_back(std::string("version string ") + v.key + " does not read " + v.number +
+                         ", the number of the fixed part");
     }
   }
   if (std::find(info.translations.begin(), info.translations.end(), kTranslation) ==
@@ -287,17 +302,25 @@ Problems CheckResources(const Image& image) {
   if (manifests.size() != 1 || manifestCount != 1) {
     problems.push_back(std::to_string(manifestCount) +
                        " manifest resources; expected exactly one, with ID 1");
-  } else {
+  }
+  std::string manifestVersion;
+  if (manifests.size() == 1) {
     const auto data = manifests.front()->data;
     add("manifest", CheckManifest(std::string_view(reinterpret_cast<const char*>(data.data()),
-                                                   data.size())));
+                                                   data.size()),
+                                  &manifestVersion));
   }
   const auto versions = image.Find({kRtVersion, {}}, {1, {}});
   if (versions.size() != 1) {
     problems.push_back(std::to_string(versions.size()) + " version resources with ID 1, expected 1");
   } else {
     try {
-      add("version", CheckVersionInfo(ParseVersionInfo(versions.front()->data)));
+      const VersionInfo info = ParseVersionInfo(versions.front()->data);
+      add("version", CheckVersionInfo(info));
+      if (manifests.size() == 1 && manifestVersion != DottedVersion(info.fileVersion)) {
+        problems.push_back("manifest names version " + manifestVersion +
+                           ", the version resource " + DottedVersion(info.fileVersion));
+      }
     } catch (const PeFormatError& e) {
       problems.push_back(std::string("version resource is damaged: ") + e.what());
     }

@@ -26,14 +26,16 @@ enum class Arch { X86_64, I686 };
 Problems CheckHeader(const Image& image, Arch arch);
 
 // The manifest text: administrator level without UI access, Common Controls 6, the supported-OS
-// entries from Vista to 10/11, and no DPI awareness element.
-Problems CheckManifest(std::string_view xml);
+// entries from Vista to 10/11, and no DPI awareness element. When version is given it receives
+// the version of the program's own assembly identity.
+Problems CheckManifest(std::string_view xml, std::string* version = nullptr);
 
-// Version description: numbers 1.0.0.0 and the Japanese strings, as UTF-16 in the file.
+// Version description: the Japanese strings, as UTF-16 in the file, and version texts that
+// match the numbers.
 Problems CheckVersionInfo(const VersionInfo& info);
 
-// The embedded manifest and version resource, each checked as above, and the resource
-// directory's time stamp.
+// The embedded manifest and version resource, each checked as above, the same version in both,
+// and the resource directory's time stamp.
 Problems CheckResources(const Image& image);
 
 // File size minus the RT_RCDATA resources named in payloads, each of which must be there once.

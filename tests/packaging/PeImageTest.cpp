@@ -202,17 +202,28 @@ TEST(PackagingChecks, VersionStringsMustComeOutAsJapanese) {
   // What a resource compiler makes of UTF-8 text read as Latin-1: "『" becomes "ã\u0080\u008e".
   VersionSpec latin1 = GoodVersion();
   latin1.strings[4].second = u"\u00e3\u0080\u008e\u00e3\u0082\u00ab";
-  VersionSpec wrongNumber = GoodVersion();
-  wrongNumber.fileVersion[3] = 1;
+  VersionSpec numbersDisagree = GoodVersion();
+  numbersDisagree.fileVersion[3] = 1;
   VersionSpec noTranslation = GoodVersion();
   noTranslation.translations = {0x04E40409};
   VersionSpec otherTable = GoodVersion();
   otherTable.tableKey = u"040904B0";
   VersionSpec missing = GoodVersion();
   missing.strings.pop_back();
-  for (const VersionSpec* v : {&latin1, &wrongNumber, &noTranslation, &otherTable, &missing}) {
+  for (const VersionSpec* v : {&latin1, &numbersDisagree, &noTranslation, &otherTable, &missing}) {
     EXPECT_EQ(CheckVersionInfo(ParseVersionInfo(BuildVersionInfo(*v))).size(), 1u);
   }
+
+  // A release that raised the version in the resource script but not in the manifest.
+  VersionSpec raised = GoodVersion();
+  raised.fileVersion[1] = raised.productVersion[1] = 1;
+  raised.strings[1].second = u"1.1.0.0";
+  raised.strings[5].second = u"1.1.0.0";
+  PeSpec spec = FullSpec();
+  spec.resources[1].data = BuildVersionInfo(raised);
+  const Problems problems = CheckResources(Parse(BuildPe(spec)));
+  ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+  EXPECT_NE(problems.front().find("manifest names version 1.0.0.0"), std::string::npos);
 }
 
 TEST(PackagingChecks, SizeLeavesOutThePayloads) {
