@@ -23,6 +23,9 @@
 // - Whatever InputBuffer, the source and DecodedSize hold, it reads and writes only inside
 //   InputBuffer, OutputBuffer and RingWindow, and it returns after at most
 //   max(1, ceil(DecodedSize / 8)) groups.
+// - On return the state variables hold what decoding byte by byte leaves (InputPos, OutputFill,
+//   RingWindow, RingPos, Produced, GroupCount), and so do all but RingWindow at each call out
+//   (source, output, ProgressMark).
 // - An exception from output.Append passes through unchanged; nothing is cleaned up.
 // - It allocates nothing. The state is static: one payload at a time, from one thread.
 // Checking a container is the caller's business (PayloadCheck.h); ConsumedBytes() tells it how
