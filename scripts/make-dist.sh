@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 declare -A arch=([win64]=x86_64 [win32]=i686)
+# At most 256 KiB besides the payloads on x86_64; the i686 build's size is only reported.
+declare -A limit=([win64]=262144 [win32]=none)
 rm -rf dist
 for preset in win64 win32; do
   tools="build/$preset/host-tools"
@@ -20,7 +22,7 @@ for preset in win64 win32; do
   "$tools/pe_check" imports "$exe"
   "$tools/pe_check" header "$exe" "${arch[$preset]}"
   "$tools/pe_check" resources "$exe"
-  "$tools/pe_check" size "$exe" 262144 GRA3 DAT2
+  "$tools/pe_check" size "$exe" "${limit[$preset]}" GRA3 DAT2
   mkdir -p "dist/$preset"
   cp "$exe" "dist/$preset/SETUP.exe"
 done

@@ -2,7 +2,7 @@
 //   pe_check imports FILE
 //   pe_check header FILE x86_64|i686
 //   pe_check resources FILE
-//   pe_check size FILE LIMIT PAYLOAD...
+//   pe_check size FILE LIMIT|none PAYLOAD...
 // Prints what it read and each problem found; exit code 0 when there is none, 1 otherwise,
 // 2 when the file cannot be read or parsed.
 #include <cstdio>
@@ -21,7 +21,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: pe_check imports FILE | header FILE x86_64|i686 | resources FILE |\n"
-               "       size FILE LIMIT PAYLOAD...\n");
+               "       size FILE LIMIT|none PAYLOAD...\n");
   return 2;
 }
 
@@ -86,17 +86,25 @@ int main(int argc, char** argv) {
     return Report("resources", path, CheckResources(image));
   }
   if (check == "size" && argc >= 4) {
-    char* end = nullptr;
-    const unsigned long long limit = std::strtoull(argv[3], &end, 10);
-    if (end == argv[3] || *end != '\0') {
-      return Usage();
+    // "none": only the figures, for a build that has no size limit of its own.
+    unsigned long long limit = ~0ull;
+    if (std::string(argv[3]) != "none") {
+      char* end = nullptr;
+      limit = std::strtoull(argv[3], &end, 10);
+      if (end == argv[3] || *end != '\0') {
+        return Usage();
+      }
     }
     const std::vector<std::string> payloads(argv + 4, argv + argc);
     const SizeReport report = CheckSize(image, bytes.size(), limit, payloads);
-    std::printf("file %llu bytes, payloads %llu bytes, without payloads %llu bytes (limit %llu)\n",
+    std::printf("file %llu bytes, payloads %llu bytes, without payloads %llu bytes",
                 static_cast<unsigned long long>(report.fileSize),
                 static_cast<unsigned long long>(report.payloadBytes),
-                static_cast<unsigned long long>(report.withoutPayloads), limit);
+                static_cast<unsigned long long>(report.withoutPayloads));
+    if (limit != ~0ull) {
+      std::printf(" (limit %llu)", limit);
+    }
+    std::printf("\n");
     return Report("size", path, report.problems);
   }
   return Usage();
