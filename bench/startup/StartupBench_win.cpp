@@ -93,6 +93,11 @@ double LaunchOnce(const Program& program) {
   return Seconds(start, now) * 1000.0;
 }
 
+const wchar_t* FileName(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return path.c_str() + (slash == std::wstring::npos ? 0 : slash + 1);
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -130,15 +135,15 @@ int main() {
   const Program& base = programs.front();
   std::printf("%d rounds, launch to main window shown (median):\n", rounds);
   for (const Program& p : programs) {
-    std::printf("  %8.1f ms  %ls\n", Median(p.ms), p.path.c_str());
+    std::printf("  %8.1f ms  %ls\n", Median(p.ms), FileName(p.path));
   }
   for (std::size_t k = 1; k < programs.size(); ++k) {
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
       ratios.push_back(programs[k].ms[round] / base.ms[round]);
     }
-    std::printf("ratio %ls / %ls: median %.2f (min %.2f, max %.2f)\n", programs[k].path.c_str(),
-                base.path.c_str(), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+    std::printf("ratio %ls / %ls: median %.2f (min %.2f, max %.2f)\n", FileName(programs[k].path),
+                FileName(base.path), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
   }
   LocalFree(argv);

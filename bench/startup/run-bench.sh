@@ -16,8 +16,10 @@ touch "$prefix/drive_c/KLDN/KLDN.EXE" "$prefix/drive_c/KLDN/mg_data.mbl"
 WINEPREFIX="$prefix" wineserver -w
 
 windows_path() { local p; p="$(realpath "$1")"; echo "Z:${p//\//\\}"; }
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$wine_run" --prefix="$prefix" "$bench" "$rounds" \
+# The Wine server is ended inside the X session, before Xvfb goes away under Wine's programs.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c \
+  '"$1" --prefix="$2" "${@:3}"; rc=$?; WINEPREFIX="$2" wineserver -k; exit $rc' _ \
+  "$wine_run" "$prefix" "$bench" "$rounds" \
     "$(windows_path "$baseline")" "One window" \
     "$(windows_path "$setup")" "『カルドネア』アップデーター" \
     "$(windows_path "$packaged")" "One window"
