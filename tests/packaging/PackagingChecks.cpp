@@ -256,7 +256,9 @@ Problems CheckVersionInfo(const VersionInfo& info) {
     problems.push_back(std::string("no string table ") + kStringTable);
     return problems;
   }
-  for (const auto& [key, value] : kVersionStrings) {
+  for (const auto& entry : kVersionStrings) {
+    const std::string key = entry.first;
+    const std::string value = entry.second;
     const auto it = std::find_if(table->strings.begin(), table->strings.end(),
                                  [&](const auto& s) { return s.first == key; });
     if (it == table->strings.end()) {
