@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -82,24 +83,28 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
         return prefixAt(at + len) - prefixAt(at) * power[len];
     };
 
-    constexpr int kBucketBits = 15;
-    constexpr std::size_t kRing = 4096;  // entries older than the window are never followed
-    std::vector<std::int32_t> head(std::size_t{kLengthCount} << kBucketBits, -1);
-    std::vector<std::int32_t> chain(kLengthCount * kRing, -1);
-    std::vector<std::uint64_t> chainHash(kLengthCount * kRing, 0);
-    auto bucketOf = [](std::uint64_t h, int t) {
-        return (std::size_t{static_cast<std::size_t>(t)} << kBucketBits) |
-               static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits));
+    // Entries older than the window are never followed, so the chains live in a ring of 4,096
+    // positions, or fewer when fewer positions are entered at all; the hash tables are sized to
+    // the entries a window can hold. (Small inputs, as in fuzzing, then set up little memory.)
+    const std::size_t entered = n + kMaxLength;
+    const std::size_t ring = std::min<std::size_t>(4096, std::bit_ceil(entered));
+    const int bucketBits = std::clamp(static_cast<int>(std::bit_width(std::min<std::size_t>(entered, 4096))) + 3, 8, 15);
+    std::vector<std::int32_t> head(std::size_t{kLengthCount} << bucketBits, -1);
+    std::vector<std::int32_t> chain(kLengthCount * ring, -1);
+    std::vector<std::uint64_t> chainHash(kLengthCount * ring, 0);
+    auto bucketOf = [bucketBits](std::uint64_t h, int t) {
+        return (static_cast<std::size_t>(t) << bucketBits) |
+               static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits));
     };
 
-    // Most recent start j in [at - window, at) of the gram at `at`, or -1.
-    auto recent = [&](std::size_t at, int t) -> std::int64_t {
+    // Most recent start j in [at - window, at) where the gram of length kMatchLengths[t] at `at`
+    // occurs and goes on to match `need` bytes in all (need >= the gram), or -1.
+    auto recent = [&](std::size_t at, int t, std::size_t need) -> std::int64_t {
         const std::uint64_t h = gramHash(at, t);
-        const std::size_t len = kMatchLengths[t];
         const std::int64_t oldest = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kWindow);
-        for (std::int64_t j = head[bucketOf(h, t)]; j >= oldest; j = chain[t * kRing + (j & (kRing - 1))]) {
-            if (chainHash[t * kRing + (j & (kRing - 1))] == h &&
-                std::memcmp(&z[static_cast<std::size_t>(j)], &z[at], len) == 0)
+        for (std::int64_t j = head[bucketOf(h, t)]; j >= oldest; j = chain[t * ring + (j & (ring - 1))]) {
+            if (chainHash[t * ring + (j & (ring - 1))] == h &&
+                std::memcmp(&z[static_cast<std::size_t>(j)], &z[at], need) == 0)
                 return j;
         }
         return -1;
@@ -108,13 +113,15 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
         for (int t = 0; t < kLengthCount && at + kMatchLengths[t] <= zSize; ++t) {
             const std::uint64_t h = gramHash(at, t);
             std::int32_t& first = head[bucketOf(h, t)];
-            chain[t * kRing + (at & (kRing - 1))] = first;
-            chainHash[t * kRing + (at & (kRing - 1))] = h;
+            chain[t * ring + (at & (ring - 1))] = first;
+            chainHash[t * ring + (at & (ring - 1))] = h;
             first = static_cast<std::int32_t>(at);
         }
     };
 
-    for (std::size_t at = 0; at < kWindow; ++at) insert(at);
+    // Of the zeros only the last 128 positions are entered: further back every gram is all zeros
+    // like one entered here, and a chain walk stops at the most recent equal gram anyway.
+    for (std::size_t at = kWindow - kMaxLength; at < kWindow; ++at) insert(at);
 
     std::size_t carriedLength = 0;  // a match at p - 1 of this length gives one of length - 1 at p
     std::uint16_t carriedDistance = 0;
@@ -130,7 +137,7 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
         int hi = LargestIndexUpTo(std::min(left, kMaxLength)) + 1;  // first index known not to fit
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
-            const std::int64_t j = recent(at, mid);
+            const std::int64_t j = recent(at, mid, kMatchLengths[mid]);
             if (j >= 0) {
                 lo = mid;
                 loDistance = static_cast<std::uint16_t>(static_cast<std::int64_t>(at) - j);
@@ -144,13 +151,17 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
         carriedDistance = loDistance;
 
         if (left < kMaxLength) {
-            // Whole rest of the data at some distance: a short scan, done for fewer than 128 positions.
-            for (std::size_t d = 1; d <= kWindow; ++d) {
-                if (std::memcmp(&z[at - d], &z[at], left) == 0) {
-                    m.finishDistance[p] = static_cast<std::uint16_t>(d);
-                    break;
-                }
+            // The whole rest of the data at some distance, for the last 127 positions. A match of
+            // all `left` bytes holds one of the longest table length found, so its start is on
+            // that length's chain; under 3 bytes there is no chain, and a scan is short.
+            std::int64_t j = -1;
+            if (lo >= 0) {
+                j = recent(at, lo, left);
+            } else if (left < 3) {
+                for (std::size_t d = 1; d <= kWindow && j < 0; ++d)
+                    if (std::memcmp(&z[at - d], &z[at], left) == 0) j = static_cast<std::int64_t>(at - d);
             }
+            if (j >= 0) m.finishDistance[p] = static_cast<std::uint16_t>(static_cast<std::int64_t>(at) - j);
         }
         insert(at);
     }
