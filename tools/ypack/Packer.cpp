@@ -42,7 +42,7 @@ struct Matches {
     std::vector<std::uint16_t> finishDistance;
 };
 
-// Finds, for every position, the longest match of each table length, exactly.
+// Finds, for every position, the longest table length that has a match, exactly.
 //
 // The data is seen as Z = 4,095 zeros followed by the data, which is what the decoder's history
 // holds. A match of length L at data position p and distance d (1..4,095) exists exactly when the
