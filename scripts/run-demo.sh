@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Shows SETUP.exe under Wine the way a first-time user meets it.
+#   run-demo.sh BUILD_DIR            (make run: run-demo.sh build/win64)
+# A demo Wine prefix (BUILD_DIR/prefix-demo) holds a demo game installation on drive D:
+# ("D:\ROKEM\カルドネア" with KLDN.EXE and mg_data.mbl) and no game folder setting, so the program
+# opens its destination dialog; "自動検索" finds the game, "アップデート開始" writes the update.
+# Every start begins afresh: no setting, no updated files.
+#
+# With an X display the program runs there until you close it. Without one it runs under Xvfb
+# in a Wine desktop, a screenshot of its first window is saved and its path printed, and the
+# program is ended.
+set -euo pipefail
+
+build="$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+setup_exe="$build/app/SETUP.exe"
+wait_window="$build/tests/e2e/wait-window.exe"
+prefix="$build/prefix-demo"
+game="$build/demo-drive-d/ROKEM/カルドネア"
+[ -f "$setup_exe" ] || { echo "run-demo: $setup_exe is missing; build the win64 preset first" >&2; exit 1; }
+
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8   # ANSI code page 932, as on a Japanese system
+
+(
+  flock 9
+  [ -f "$prefix/.setup-ready" ] || { echo "run-demo: making the demo Wine prefix (once, about a minute)"; "$here/make-wineprefix.sh" "$prefix"; }
+  # The user folders (Desktop, Documents, ...) link to the Linux home folder; empty folders
+  # instead keep the search of C: to the prefix itself.
+  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
+    rm -f "$link"
+    mkdir -p "$link"
+  done
+) 9>"$prefix.lock"
+
+# The demo game: the search looks for KLDN.EXE, the manual choice for mg_data.mbl.
+mkdir -p "$game"
+printf 'MZ demo stand-in for the game executable\n' > "$game/KLDN.EXE"
+printf 'demo stand-in for the game data\n' > "$game/mg_data.mbl"
+rm -f "$game/mg_gra3.mbl" "$game/mg_data2.mbl"
+ln -sfn "$build/demo-drive-d" "$prefix/dosdevices/d:"
+wine reg delete 'HKCU\Software\ROKEM' /f >/dev/null 2>&1 || true
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  echo "run-demo: SETUP.exe is starting on $DISPLAY (demo game: D:\\ROKEM\\カルドネア -> $game)"
+  set +e
+  wine "$setup_exe"
+  code=$?
+  set -e
+  wineserver -w
+  echo "run-demo: SETUP.exe ended with exit code $code"
+  for f in mg_gra3.mbl mg_data2.mbl; do
+    [ -f "$game/$f" ] && echo "run-demo: written $game/$f ($(stat -c %s "$game/$f") bytes)"
+  done
+  exit 0
+fi
+
+# No display: an Xvfb of our own, the program in a Wine desktop (which draws the title bars).
+[ -f "$wait_window" ] || { echo "run-demo: $wait_window is missing; build the win64 preset first" >&2; exit 1; }
+shots="$build/screenshots"
+mkdir -p "$shots"
+shot="$shots/demo-first-run.png"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
+  # wait-window starts SETUP.exe in the desktop and prints "shown" once its dialog is up (windows
+  # are found only from inside the same desktop). explorer returns only when the desktop is
+  # empty, so its output is watched instead of waited for.
+  out="$(mktemp)"
+  wine explorer /desktop=demo,1024x768 "$2" "アップデート先の変更" 60 "$(winepath -w "$1")" > "$out" &
+  for _ in $(seq 1 70); do
+    grep -q shown "$out" && break
+    sleep 1
+  done
+  if grep -q shown "$out"; then
+    sleep 1   # let it finish painting
+    import -window root "$3"
+    status=0
+  else
+    echo "run-demo: the destination dialog did not show within 60 s" >&2
+    status=1
+  fi
+  wineserver -k || true   # ends the demo copy and its desktop: nothing else runs in this prefix
+  wait || true
+  rm -f "$out"
+  exit $status
+' run-demo "$setup_exe" "$wait_window" "$shot"
+echo "run-demo: no display, so SETUP.exe ran under Xvfb; its first window: $shot"
