@@ -15,13 +15,15 @@ all: build
 bootstrap:
 	@scripts/bootstrap.sh
 
-build-%: bootstrap
+# Static pattern rules: make skips implicit (pattern) rules for phony targets, so a plain
+# "build-%:" rule would never run for them.
+$(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 
 build: $(addprefix build-,$(PRESETS_RUN))
 
-test-%: build-%
+$(addprefix test-,$(filter-out win64,$(PRESETS_RUN))): test-%: build-%
 	ctest --preset $*
 
 # Windows programs need an X display for their windows; Xvfb gives each run its own.
