@@ -24,8 +24,9 @@ bool WaitUntil(const std::function<bool()>& condition, Duration timeout);
 
 class Process {
 public:
-    // Starts exe (a Windows path) with its own folder as the current folder.
-    explicit Process(const std::wstring& exe);
+    // Starts exe (a Windows path) with its own folder as the current folder, and with the show
+    // state showCommand when given (as a shortcut set to "maximised" would).
+    explicit Process(const std::wstring& exe, std::optional<WORD> showCommand = std::nullopt);
     Process(Process&& other) noexcept;
     Process& operator=(Process&&) = delete;
     ~Process();  // kills the process if it still runs: no test leaves a copy behind
@@ -53,9 +54,12 @@ HWND WaitTopWindow(DWORD pid, const std::wstring& caption, Duration timeout);
 HWND FindChild(HWND parent, const std::wstring& className, const std::wstring& text);
 // A child of parent whose text begins with prefix, or null.
 HWND FindChildStartingWith(HWND parent, const std::wstring& prefix);
+// The first child of parent (any depth) of the given window class, or null.
+HWND FindChildOfClass(HWND parent, const std::wstring& className);
 std::vector<std::wstring> ChildTexts(HWND parent);
 
 std::wstring Text(HWND window);
+void SetText(HWND window, const std::wstring& text);
 void Click(HWND button);
 
 // Client-area origin of window on the screen, and its outer rectangle.

@@ -14,11 +14,15 @@ bool WaitUntil(const std::function<bool()>& condition, Duration timeout) {
     }
 }
 
-Process::Process(const std::wstring& exe) {
+Process::Process(const std::wstring& exe, std::optional<WORD> showCommand) {
     std::wstring folder = exe.substr(0, exe.find_last_of(L'\\'));
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (showCommand) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = *showCommand;
+    }
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &info))
@@ -68,6 +72,11 @@ std::optional<std::wstring> TryText(HWND window) {
 }  // namespace
 
 std::wstring Text(HWND window) { return TryText(window).value_or(L""); }
+
+void SetText(HWND window, const std::wstring& text) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
+}
 
 namespace {
 
@@ -134,6 +143,12 @@ HWND FindChild(HWND parent, const std::wstring& className, const std::wstring& t
         if (CompareStringOrdinal(ClassOf(child).c_str(), -1, className.c_str(), -1, TRUE) == CSTR_EQUAL &&
             Text(child) == text)
             return child;
+    return nullptr;
+}
+
+HWND FindChildOfClass(HWND parent, const std::wstring& className) {
+    for (HWND child : Children(parent))
+        if (CompareStringOrdinal(ClassOf(child).c_str(), -1, className.c_str(), -1, TRUE) == CSTR_EQUAL) return child;
     return nullptr;
 }
 

@@ -234,6 +234,54 @@ TEST_F(SetupE2E, OneCopyPerLogon) {
     EXPECT_EQ(next.WaitExit(30s), 0u);
 }
 
+TEST_F(SetupE2E, ChangeDestinationByHandThenLeaveDialogWithoutChoice) {
+    StoreSetting(L"D:\\Old\\");
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    HWND destination = FindChildStartingWith(main, L"アップデート先：");
+    ASSERT_NE(destination, nullptr);
+    EXPECT_EQ(Text(destination), L"アップデート先：D:\\Old\\");
+
+    // By hand: the folder typed into the folder dialog holds mg_data.mbl, so it is taken.
+    Click(Button(main, L"アップデート先変更"));
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the dialog must be modal";
+    Click(Button(dialog, L"手動設定"));
+    HWND chooser = WaitTopWindow(setup.Id(), L"ディレクトリの選択", 30s);
+    ASSERT_NE(chooser, nullptr);
+    HWND nameBox = FindChildOfClass(chooser, L"Edit");
+    ASSERT_NE(nameBox, nullptr);
+    SetText(nameBox, kGameFolder);
+    Click(Button(chooser, L"OK"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }, 30s));
+    EXPECT_EQ(StoredSetting(), kGameFolder + L"\\");
+    EXPECT_EQ(Text(destination), L"アップデート先：" + kGameFolder + L"\\");
+
+    // Left with "終了": the setting and the destination line stay as they were.
+    Click(Button(main, L"アップデート先変更"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, 30s));
+    Click(Button(dialog, L"終了"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }, 30s));
+    EXPECT_EQ(StoredSetting(), kGameFolder + L"\\");
+    EXPECT_EQ(Text(destination), L"アップデート先：" + kGameFolder + L"\\");
+
+    Click(Button(main, L"終了"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+    EXPECT_FALSE(Exists(Game(L"mg_gra3.mbl"))) << "nothing is written without the update button";
+}
+
+TEST_F(SetupE2E, StartedMaximisedOpensMaximised) {
+    StoreSetting(kGameFolder + L"\\");
+    Process setup(exe_, SW_SHOWMAXIMIZED);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(IsZoomed(main));
+    Click(Button(main, L"終了"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
 TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     StoreSetting(kGameFolder + L"\\");
     WriteFile(Game(L"mg_gra3.mbl"), "old bytes");
