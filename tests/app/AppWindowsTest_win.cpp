@@ -249,12 +249,7 @@ class Probe {
 public:
     Probe() {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (self && message == WM_APP && self->once_) std::exchange(self->once_, nullptr)();
-            if (self && message == WM_TIMER && self->repeat_) self->repeat_();
-            return message == WM_APP || message == WM_TIMER ? 0 : DefWindowProcW(window, message, wParam, lParam);
-        };
+        wc.lpfnWndProc = WindowProc;
         wc.lpszClassName = L"SetupTestProbe";
         RegisterClassW(&wc);
         window_ = CreateWindowExW(0, L"SetupTestProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -275,6 +270,13 @@ public:
     }
 
 private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == WM_APP && self->once_) std::exchange(self->once_, nullptr)();
+        if (self && message == WM_TIMER && self->repeat_) self->repeat_();
+        return message == WM_APP || message == WM_TIMER ? 0 : DefWindowProcW(window, message, wParam, lParam);
+    }
+
     HWND window_ = nullptr;
     std::function<void()> once_;
     std::function<void()> repeat_;
@@ -290,24 +292,26 @@ Look LookOf(const TForm3& form) {
     return {form.Button1->Caption(), form.Button2->Enabled(), form.Button3->Enabled()};
 }
 
+struct CaptionSearch {
+    const std::wstring* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<CaptionSearch*>(data);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (IsWindowVisible(window) && *s->caption == text) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible top-level window of this thread with that caption, or null.
 HWND ThreadWindow(const std::wstring& caption) {
-    struct Search {
-        const std::wstring* caption;
-        HWND found;
-    } search{&caption, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t text[256] = {};
-            GetWindowTextW(window, text, 256);
-            if (IsWindowVisible(window) && *s->caption == text) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    CaptionSearch search{&caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchCaption, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
