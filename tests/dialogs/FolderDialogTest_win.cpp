@@ -16,6 +16,7 @@ using test::ButtonOf;
 using test::Children;
 using test::ListItems;
 using test::ListSelection;
+using test::RemoveTree;
 using test::Text;
 using test::User;
 using test::Utf8;
@@ -42,22 +43,6 @@ int IndexOf(const std::vector<std::wstring>& items, const std::wstring& item) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i] == item) return static_cast<int>(i);
     return -1;
-}
-
-void RemoveTree(const AnsiString& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const AnsiString name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const AnsiString path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 class FolderDialogTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/dialogs/User.h"
 #include "toolkit/Exception.h"
 #include "toolkit/FolderPath.h"
 
@@ -83,23 +84,7 @@ protected:
         base_ = AnsiString(temp) + "force-" + std::to_string(GetCurrentProcessId());
         ASSERT_TRUE(CreateDirectoryA(base_.c_str(), nullptr));
     }
-    void TearDown() override { RemoveTree(base_); }
-
-    static void RemoveTree(const AnsiString& folder) {
-        WIN32_FIND_DATAA found;
-        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                const AnsiString name = found.cFileName;
-                if (name == "." || name == "..") continue;
-                const AnsiString path = folder + "\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-                else DeleteFileA(path.c_str());
-            } while (FindNextFileA(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
+    void TearDown() override { test::RemoveTree(base_); }
 
     AnsiString base_;
 };

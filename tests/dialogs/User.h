@@ -79,4 +79,7 @@ int ListSelection(HWND list);
 
 std::string Utf8(const std::wstring& text);
 
+// Deletes a folder of the tests with everything in it (ANSI path).
+void RemoveTree(const std::string& folder);
+
 }  // namespace setup::test
