@@ -1,7 +1,7 @@
 // The entry routine: one running copy per logon, the two windows made in order, the message loop.
 #include <windows.h>
 
-#include "app/DllSearchHardening.h"
+#include "resources/packaging/DllSearchHardening.h"
 #include "app/Unit1.h"
 #include "app/Unit3.h"
 #include "toolkit/Application.h"

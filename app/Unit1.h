@@ -5,7 +5,7 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 

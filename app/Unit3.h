@@ -6,7 +6,7 @@
 #include "gamefolder/AutoSearch.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 

@@ -2,7 +2,7 @@
 
 #include "gamefolder/ManualChoice.h"
 #include "toolkit/Application.h"
-#include "toolkit/FolderDialog.h"
+#include "app/SelectDirDlg.h"
 #include "toolkit/MessageDialog.h"
 
 namespace setup {

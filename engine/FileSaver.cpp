@@ -1,50 +1,123 @@
 #include "engine/FileSaver.h"
 
-#include "toolkit/Exception.h"
+#include <string>
+
+#include "engine/StreamErrors.h"
 
 namespace setup::engine {
 namespace {
 
-// Removes the temporary file on every way out except a completed replacement.
-class TemporaryFile {
-public:
-    TemporaryFile(FileSystem& files, AnsiString path) : files_(files), path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!kept_) files_.Remove(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const AnsiString& Path() const { return path_; }
-    void Keep() { kept_ = true; }
-
-private:
-    FileSystem& files_;
-    AnsiString path_;
-    bool kept_ = false;
-};
+// Plenty for a folder where a few earlier runs were cut off by a power failure; past that the
+// folder is not one the program should be writing to.
+constexpr unsigned kMaxCandidates = 100;
 
 }  // namespace
 
-AnsiString TemporaryPathFor(const AnsiString& path) { return path + ".tmp"; }
+StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), target_(std::move(target)) {}
 
-void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size, FileSystem& files) {
-    // A read-only or busy target would only be noticed at the replacement, and a read-only one
-    // not even there on every system; refuse it before anything is written, as creating the
-    // file over it would.
-    if (!files.MayReplace(path)) throw EFCreateError(path);
+StagedFile::~StagedFile() {
+    if (!temporary_.empty()) files_.Remove(temporary_);
+    if (!backup_.empty() && !committed_) files_.Remove(backup_);
+}
 
-    auto file = files.Create(TemporaryPathFor(path));
-    if (!file) throw EFCreateError(path);  // folder missing or not writable: nothing was made
-    TemporaryFile temporary(files, TemporaryPathFor(path));
+AnsiString StagedFile::CandidateName(const AnsiString& target, unsigned number, bool backup) {
+    return target + "." + std::to_string(number) + (backup ? ".bak" : ".tmp");
+}
+
+std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name) {
+    std::unique_ptr<NewFile> file;
+    for (unsigned number = 1; number <= kMaxCandidates; ++number) {
+        const AnsiString candidate = CandidateName(target_, number, backup);
+        switch (files_.CreateNew(candidate, file)) {
+        case FileSystem::Created::Ok:
+            name = candidate;
+            return file;
+        case FileSystem::Created::NameTaken:
+            continue;  // someone's file, or one of an earlier run: leave it alone
+        case FileSystem::Created::Failed:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
+    // A read-only, hidden or busy target would only be noticed at the replacement; refuse it
+    // before anything is written, as creating the file over it would.
+    if (!files_.MayReplace(target_)) throw EFCreateError(target_);
+    hadTarget_ = files_.Exists(target_);
+
+    auto file = CreateUnique(false, temporary_);
+    if (!file) throw EFCreateError(target_);  // folder missing or not writable: nothing was made
 
     const bool written = file->Write(bytes, size) == size && file->Flush();
     const bool closed = file->Close();
-    file.reset();
     if (!written || !closed) throw EWriteError();
+}
 
-    if (!files.Replace(temporary.Path(), path)) throw EFCreateError(path);
-    temporary.Keep();
+void StagedFile::Commit() {
+    if (hadTarget_) {
+        // Reserve the backup's name; the replacement then moves the old file over our placeholder.
+        auto placeholder = CreateUnique(true, backup_);
+        if (!placeholder || !placeholder->Close()) throw EFCreateError(target_);
+        placeholder.reset();
+        if (!files_.Replace(target_, temporary_, backup_)) {
+            // Should the system leave the old file under the backup name after all, it stays.
+            if (!files_.Exists(target_)) backup_.clear();
+            throw EFCreateError(target_);
+        }
+    } else {
+        // No old file: take the free name, but never replace a file that appeared meanwhile.
+        if (!files_.Move(temporary_, target_, false)) throw EFCreateError(target_);
+    }
+    temporary_.clear();
+    committed_ = true;
+}
+
+bool StagedFile::RollBack() {
+    if (!committed_) return true;
+    bool restored;
+    if (hadTarget_) {
+        // The old file itself goes back, with its own attributes and security. Should the rename
+        // be refused, its bytes are copied back instead; the backup is removed only once the
+        // target holds them again, so that the old content is never lost.
+        restored = files_.Move(backup_, target_, true) || (files_.Copy(backup_, target_) && files_.Remove(backup_));
+        if (restored) backup_.clear();
+    } else {
+        restored = files_.Remove(target_);
+    }
+    committed_ = false;
+    if (!restored) backup_.clear();  // keep the old content under the backup name
+    return restored;
+}
+
+void StagedFile::Finish() {
+    if (committed_ && !backup_.empty()) files_.Remove(backup_);
+    backup_.clear();
+}
+
+void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged) {
+    std::size_t committed = 0;
+    try {
+        for (; committed < staged.size(); ++committed) staged[committed]->Commit();
+    } catch (...) {
+        while (committed > 0) staged[--committed]->RollBack();
+        throw;
+    }
+    for (auto& file : staged) file->Finish();
+}
+
+void SaveFiles(const std::vector<FileContent>& contents, FileSystem& files) {
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    for (const auto& content : contents) {
+        staged.push_back(std::make_unique<StagedFile>(files, content.target));
+        staged.back()->Stage(content.bytes, content.size);
+    }
+    CommitAll(staged);
+}
+
+void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size, FileSystem& files) {
+    SaveFiles({{path, bytes, size}}, files);
 }
 
 }  // namespace setup::engine

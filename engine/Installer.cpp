@@ -4,10 +4,9 @@
 #include <cstddef>
 
 #include "PayloadDigests.h"
-#include "engine/MemoryStream.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
-#include "toolkit/Exception.h"
+#include "engine/StreamErrors.h"
 
 namespace setup::engine {
 namespace {
@@ -37,26 +36,28 @@ void InstallPayload(const AnsiString& name, const AnsiString& path) {
     InstallPayload(name, path, ProgramPayloads(), DiskFileSystem());
 }
 
+void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryStream& output) {
+    const auto resource = resources.Open(name);
+    resource->Read(InputBuffer, sizeof InputBuffer);
+    CheckPayloadHeader(name, InputBuffer, resource->Size());
+
+    DecodedSize = InputBuffer[2] | InputBuffer[3] << 8 | static_cast<std::uint32_t>(InputBuffer[4]) << 16;
+    OutputFill = 0;
+    Produced = 0;
+    // A payload that the build did not record cannot be checked, and one whose size field
+    // differs from the record is damaged; stop before decoding up to 16 MB of it.
+    const auto* record = FindRecord(name);
+    if (record == nullptr || record->decodedSize != DecodedSize) throw EPayloadDamaged(name);
+
+    // One allocation of the final size instead of repeated growth while decoding.
+    output.Reserve(DecodedSize);
+    DecodePayload(*resource, output);
+    CheckDecodedPayload(name, resource->Size(), output.Data(), output.Size(), record->crc32);
+}  // the resource stream is released here, before anything is written
+
 void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files) {
     MemoryStream output;
-    {
-        const auto resource = resources.Open(name);
-        resource->Read(InputBuffer, sizeof InputBuffer);
-        CheckPayloadHeader(name, InputBuffer, resource->Size());
-
-        DecodedSize = InputBuffer[2] | InputBuffer[3] << 8 | static_cast<std::uint32_t>(InputBuffer[4]) << 16;
-        OutputFill = 0;
-        Produced = 0;
-        // A payload that the build did not record cannot be checked, and one whose size field
-        // differs from the record is damaged; stop before decoding up to 16 MB of it.
-        const auto* record = FindRecord(name);
-        if (record == nullptr || record->decodedSize != DecodedSize) throw EPayloadDamaged(name);
-
-        // One allocation of the final size instead of repeated growth while decoding.
-        output.Reserve(DecodedSize);
-        DecodePayload(*resource, output);
-        CheckDecodedPayload(name, resource->Size(), output.Data(), output.Size(), record->crc32);
-    }  // the resource stream is released before the file is written
+    DecodeResource(name, resources, output);
     SaveFile(path, output.Data(), output.Size(), files);
 }
 

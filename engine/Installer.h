@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "engine/FileSaver.h"
+#include "engine/MemoryStream.h"
 #include "engine/ResourceStream.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::engine {
 
@@ -20,11 +21,15 @@ public:
 // The program's own payloads (the executable's RT_RCDATA resources on Windows).
 PayloadResources& ProgramPayloads();
 
-// Decodes the payload called name (an ANSI resource name) and writes the result as the file at
-// path (ANSI). The file is touched only once the whole content exists in memory and has passed
-// the payload checks, and then it is replaced in one step: after any failure it holds its old
-// bytes. Throws EResNotFound, EPayloadDamaged, EStreamError (out of memory), EFCreateError or
-// EWriteError. Uses the decoder's static state: one call at a time.
+// Decodes the payload called name (an ANSI resource name) completely into output and checks it.
+// Throws EResNotFound, EPayloadDamaged or EStreamError (out of memory). Uses the decoder's static
+// state: one call at a time.
+void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryStream& output);
+
+// Decodes the payload called name and writes the result as the file at path (ANSI). The file is
+// touched only once the whole content exists in memory, has passed the payload checks and is
+// staged on the disk beside it, and then it is replaced in one step: after any failure it holds
+// its old bytes. Throws what DecodeResource throws, EFCreateError or EWriteError.
 void InstallPayload(const AnsiString& name, const AnsiString& path);
 void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files);
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "toolkit/Exception.h"
+#include "engine/StreamErrors.h"
 
 namespace setup::engine {
 

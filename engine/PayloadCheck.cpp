@@ -1,7 +1,6 @@
 #include "engine/PayloadCheck.h"
 
 #include "engine/PayloadDecoder.h"
-#include "toolkit/Exception.h"
 
 namespace setup::engine {
 

@@ -5,7 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/TextCodec.h"
+#include "base/Exception.h"
+#include "base/TextCodec.h"
+
+namespace setup {
+
+// A payload resource whose container or decoded content fails its check.
+class EPayloadDamaged : public Exception {
+public:
+    explicit EPayloadDamaged(const AnsiString& resourceName)
+        : Exception(FormatMessage("%s リソースのデータが壊れています", resourceName)) {}
+};
+
+}  // namespace setup
 
 namespace setup::engine {
 

@@ -2,7 +2,6 @@
 #include "engine/ResourceStream.h"
 
 #include "EmbeddedPayloads.h"
-#include "toolkit/Exception.h"
 
 namespace setup::engine {
 

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "toolkit/Exception.h"
 
 namespace setup::engine {
 

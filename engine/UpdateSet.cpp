@@ -1,6 +1,9 @@
 #include "engine/UpdateSet.h"
 
-#include "toolkit/Exception.h"
+#include <memory>
+#include <vector>
+
+#include "base/Path.h"
 
 namespace setup::engine {
 
@@ -8,10 +11,18 @@ void ApplyUpdate(AnsiString& gameFolder) { ApplyUpdate(gameFolder, ProgramPayloa
 
 void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files) {
     if (gameFolder.empty()) throw ERangeError();
-    // Read by characters, not bytes: in Shift-JIS the second byte of "ソ" is 0x5C, and a folder
-    // ending in it still needs its separator.
-    if (!EndsWithSeparator(gameFolder)) gameFolder += '\\';
-    for (const auto& entry : UpdateSet) InstallPayload(entry.resourceName, gameFolder + entry.fileName, resources, files);
+    AppendSeparator(gameFolder);
+
+    // Decoded one at a time, each staged on the disk before the next is decoded, so that only
+    // one payload is held in memory at once.
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    for (const auto& entry : UpdateSet) {
+        MemoryStream output;
+        DecodeResource(entry.resourceName, resources, output);
+        staged.push_back(std::make_unique<StagedFile>(files, JoinPath(gameFolder, entry.fileName)));
+        staged.back()->Stage(output.Data(), output.Size());
+    }
+    CommitAll(staged);
 }
 
 }  // namespace setup::engine

@@ -2,7 +2,18 @@
 #pragma once
 
 #include "engine/Installer.h"
-#include "toolkit/TextCodec.h"
+#include "base/Exception.h"
+#include "base/TextCodec.h"
+
+namespace setup {
+
+// An update asked of an empty game folder.
+class ERangeError : public Exception {
+public:
+    ERangeError() : Exception("範囲チェックエラー") {}
+};
+
+}  // namespace setup
 
 namespace setup::engine {
 
@@ -17,12 +28,14 @@ inline constexpr UpdateEntry UpdateSet[] = {
     {"DAT2", "mg_data2.mbl"},
 };
 
-// Installs every entry of UpdateSet into gameFolder (ANSI). First makes gameFolder end in "\",
-// in place, unless its last character already is one; the target of each entry is then
-// gameFolder followed by the file name, byte for byte. Throws ERangeError, before anything is
-// written, when gameFolder is empty; otherwise the failure of the first entry that fails, whose
-// file keeps its old bytes while the files before it stay replaced. May be called again after a
-// failure and then starts from the first entry.
+// Installs every entry of UpdateSet into gameFolder (ANSI) as one step. First makes gameFolder
+// end in "\", in place, unless its last character already is one; the target of each entry is
+// then gameFolder followed by the file name, byte for byte. Every payload is decoded, checked and
+// staged beside its target before any target is touched; then the targets are replaced in order,
+// and when a later one fails the earlier ones get their old content back. Throws ERangeError,
+// before anything is written, when gameFolder is empty; otherwise the failure of the step that
+// failed, with every target as it was and nothing of the program's left in the folder. May be
+// called again after a failure and then starts from the first entry.
 void ApplyUpdate(AnsiString& gameFolder);
 void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files);
 

@@ -11,7 +11,6 @@
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
-#include "toolkit/Exception.h"
 
 namespace {
 

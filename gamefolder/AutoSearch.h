@@ -9,7 +9,7 @@
 #pragma once
 
 #include "gamefolder/SearchPlatform.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 

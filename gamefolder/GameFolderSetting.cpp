@@ -1,5 +1,6 @@
 #include "gamefolder/GameFolderSetting.h"
 
+#include "base/Path.h"
 #include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
@@ -18,7 +19,9 @@ AnsiString ReadGameFolder() {
 
 void StoreGameFolder(const AnsiString& folder) {
     TRegIniFile ini(kKey);
-    ini.WriteString(kSection, kValueName, folder + "\\");
+    AnsiString value = folder;
+    AppendSeparator(value);  // a drive root chosen as "C:\" is stored so, not as "C:\\"
+    ini.WriteString(kSection, kValueName, value);
 }
 
 }  // namespace setup::gamefolder

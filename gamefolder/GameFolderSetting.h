@@ -4,7 +4,7 @@
 // destination dialog. Every stored folder ends in "\".
 #pragma once
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 
@@ -13,8 +13,9 @@ namespace setup::gamefolder {
 // ERegistryException when the value is not a string or cannot be read.
 AnsiString ReadGameFolder();
 
-// Stores folder + "\" (the callers have the folder without a trailing separator), creating the key
-// and the subkey when missing, and replacing any earlier value. Raises ERegistryException when the
+// Stores folder with one trailing "\" (added unless its last character is one already, so that a
+// drive root "C:\" stays "C:\"), creating the key and the subkey when missing, and replacing any
+// earlier value. Raises ERegistryException when the
 // subkey cannot be created or the value cannot be set.
 void StoreGameFolder(const AnsiString& folder);
 

@@ -1,5 +1,6 @@
 #include "gamefolder/ManualChoice.h"
 
+#include "base/Path.h"
 #include "gamefolder/GameFolderSetting.h"
 
 namespace setup::gamefolder {
@@ -23,9 +24,11 @@ bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform) {
 
     const FolderDialogResult result = dialog.Execute(request);
     if (!result.accepted) return false;
-    // The text is taken as the user left it: nothing is added, removed or made absolute.
-    if (!FileExists(result.folder + "\\mg_data.mbl", platform)) return false;
-    StoreGameFolder(result.folder);
+    // A typed "Game" or "." means the current folder's, which the next run would not know: the
+    // folder is made absolute before it is checked and stored.
+    const AnsiString folder = platform.FullPath(result.folder);
+    if (folder.empty() || !FileExists(JoinPath(folder, "mg_data.mbl"), platform)) return false;
+    StoreGameFolder(folder);
     return true;
 }
 

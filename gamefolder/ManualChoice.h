@@ -4,7 +4,7 @@
 
 #include "gamefolder/FolderDialogRequest.h"
 #include "gamefolder/SearchPlatform.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 

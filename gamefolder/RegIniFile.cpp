@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "toolkit/Exception.h"
 
 namespace setup::gamefolder {
 

@@ -4,7 +4,29 @@
 #pragma once
 
 #include "gamefolder/Registry.h"
-#include "toolkit/TextCodec.h"
+#include "base/Exception.h"
+#include "base/TextCodec.h"
+
+namespace setup {
+
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+    static ERegistryException CreateKeyFailed(const AnsiString& keyName) {
+        return ERegistryException(FormatMessage("キー %s の作成に失敗しました", keyName));
+    }
+    static ERegistryException SetValueFailed(const AnsiString& valueName) {
+        return ERegistryException(FormatMessage("'%s' の設定に失敗しました", valueName));
+    }
+    static ERegistryException InvalidDataType(const AnsiString& valueName) {
+        return ERegistryException(FormatMessage("'%s' のデータ型が不正です", valueName));
+    }
+    static ERegistryException GetValueFailed(const AnsiString& valueName) {
+        return ERegistryException(FormatMessage("'%s' の取得に失敗しました", valueName));
+    }
+};
+
+}  // namespace setup
 
 namespace setup::gamefolder {
 

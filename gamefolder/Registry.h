@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 
@@ -17,13 +17,16 @@ inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 // Every kind of entry: nothing is left out of an enumeration.
 inline constexpr std::uint32_t kAttrAnyEntry = 0x3F;
 
-// One entry of a folder: its long name and its Win32 attribute bits.
+// One entry of a folder: its long name, its Win32 attribute bits and, for a reparse point, its
+// reparse tag where the system reports one (0 otherwise).
 struct DirEntry {
     AnsiString name;
     std::uint32_t attributes = 0;
+    std::uint32_t reparseTag = 0;
 };
 
 class SearchPlatform {
@@ -49,6 +52,10 @@ public:
 
     // Upper-cases text in place in the ANSI code page (CharUpperBuffA); the length never changes.
     virtual void UpperCase(AnsiString& text) = 0;
+
+    // The absolute form of path, relative to the process's current folder (GetFullPathNameA);
+    // "" when it has none.
+    virtual AnsiString FullPath(const AnsiString& path) = 0;
 };
 
 // The system's operations. Windows only: the native build has no drives, so its callers pass a

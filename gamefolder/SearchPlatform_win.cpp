@@ -6,7 +6,8 @@ namespace setup::gamefolder {
 namespace {
 
 static_assert(kDriveFixed == DRIVE_FIXED && kAttrDirectory == FILE_ATTRIBUTE_DIRECTORY &&
-              kAttrHidden == FILE_ATTRIBUTE_HIDDEN && kAttrSystem == FILE_ATTRIBUTE_SYSTEM);
+              kAttrHidden == FILE_ATTRIBUTE_HIDDEN && kAttrSystem == FILE_ATTRIBUTE_SYSTEM &&
+              kAttrReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
 
 class Win32SearchPlatform : public SearchPlatform {
 public:
@@ -40,6 +41,19 @@ public:
         if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
     }
 
+    AnsiString FullPath(const AnsiString& path) override {
+        if (path.empty()) return {};
+        // The first call tells the size the result needs, the terminating NUL included; the
+        // current folder could change in between only on another thread, which there is not.
+        const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+        if (needed == 0) return {};
+        AnsiString full(needed, '\0');
+        const DWORD length = GetFullPathNameA(path.c_str(), needed, full.data(), nullptr);
+        if (length == 0 || length >= needed) return {};
+        full.resize(length);
+        return full;
+    }
+
 private:
     // A Win32 find handle and the attribute bits whose entries it passes over.
     struct Enumeration {
@@ -62,6 +76,8 @@ private:
     static void Take(const WIN32_FIND_DATAA& data, DirEntry& entry) {
         entry.name.assign(data.cFileName);
         entry.attributes = data.dwFileAttributes;
+        // The enumeration fills dwReserved0 with the reparse tag only for a reparse point.
+        entry.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
     }
 };
 

@@ -16,7 +16,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
+
+namespace setup {
+
+// A silent error: it ends the handler and no box is shown.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("") {}
+};
+
+}  // namespace setup
 
 namespace setup {
 

@@ -2,7 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/ModalLoop.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::dialogs {
 namespace {

@@ -1,7 +1,7 @@
 #include "toolkit/ErrorBox.h"
 
 #include "toolkit/ModalLoop.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 

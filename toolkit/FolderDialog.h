@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "gamefolder/FolderDialogRequest.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 
@@ -38,13 +37,5 @@ struct SelectDirOptions {
 // destroys it. Returns true when accepted, with folder set to the text of the folder-name box,
 // unchanged; false when cancelled, with folder untouched. Raises ECreateDirectoryError as above.
 bool SelectDirectory(AnsiString& folder, const SelectDirOptions& options);
-
-// The folder dialog as the manual choice of the game folder asks for it: one request, one showing
-// through SelectDirectory. The interface lives with the game folder logic, which so needs no
-// window code; this side only includes its header.
-class TSelectDirDlg : public gamefolder::FolderDialog {
-public:
-    gamefolder::FolderDialogResult Execute(const gamefolder::FolderDialogRequest& request) override;
-};
 
 }  // namespace setup

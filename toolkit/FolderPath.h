@@ -7,7 +7,18 @@
 
 #include <vector>
 
-#include "toolkit/TextCodec.h"
+#include "base/Exception.h"
+#include "base/TextCodec.h"
+
+namespace setup {
+
+// The folder dialog could not create the folder the user accepted.
+class ECreateDirectoryError : public Exception {
+public:
+    ECreateDirectoryError() : Exception("ディレクトリを作成できません") {}
+};
+
+}  // namespace setup
 
 namespace setup::folders {
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "toolkit/Exception.h"
 
 namespace setup::folders {
 namespace {

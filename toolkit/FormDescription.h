@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace setup::forms {
 

@@ -7,7 +7,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/FormDescription.h"
 #include "toolkit/ModalLoop.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 namespace {

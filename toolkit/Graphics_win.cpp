@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "toolkit/DialogWindow.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::engine {
 

@@ -11,7 +11,6 @@
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
 #include "tests/decoder/EmbeddedBytes.h"
-#include "toolkit/Exception.h"
 
 namespace setup::engine::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dialogs/User.h"
-#include "toolkit/Exception.h"
+#include "app/SelectDirDlg.h"
 #include "toolkit/FolderDialog.h"
 #include "toolkit/FolderPath.h"
 

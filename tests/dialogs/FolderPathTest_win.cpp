@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "tests/dialogs/User.h"
-#include "toolkit/Exception.h"
 #include "toolkit/FolderPath.h"
 
 namespace setup::folders {

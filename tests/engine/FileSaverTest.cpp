@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
+#include "FaultyDisk.h"
 #include "TestFiles.h"
-#include "toolkit/Exception.h"
+#include "engine/StreamErrors.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace setup::engine {
 namespace {
 
+using test::FaultyDisk;
 using test::TempFolder;
+using Op = FaultyDisk::Op;
 
 std::string Pattern(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -20,43 +28,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
 }
 
 const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-
-// The real disk with one step made to fail.
-class FaultyDisk final : public FileSystem {
-public:
-    enum class Fault { None, ShortWrite, FailedFlush, FailedClose, FailedReplace };
-    explicit FaultyDisk(Fault fault) : fault_(fault) {}
-
-    bool MayReplace(const AnsiString& path) override { return disk_.MayReplace(path); }
-    std::unique_ptr<NewFile> Create(const AnsiString& path) override {
-        auto file = disk_.Create(path);
-        if (!file) return nullptr;
-        return std::make_unique<FaultyFile>(std::move(file), fault_);
-    }
-    bool Replace(const AnsiString& from, const AnsiString& to) override {
-        return fault_ != Fault::FailedReplace && disk_.Replace(from, to);
-    }
-    void Remove(const AnsiString& path) override { disk_.Remove(path); }
-
-private:
-    class FaultyFile final : public NewFile {
-    public:
-        FaultyFile(std::unique_ptr<NewFile> file, Fault fault) : file_(std::move(file)), fault_(fault) {}
-        // A full disk takes the first part and refuses the rest.
-        std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
-            return file_->Write(bytes, fault_ == Fault::ShortWrite ? count / 2 : count);
-        }
-        bool Flush() override { return file_->Flush() && fault_ != Fault::FailedFlush; }
-        bool Close() override { return file_->Close() && fault_ != Fault::FailedClose; }
-
-    private:
-        std::unique_ptr<NewFile> file_;
-        Fault fault_;
-    };
-
-    FileSystem& disk_ = DiskFileSystem();
-    Fault fault_;
-};
 
 TEST(SaveFile, CreatesOrReplacesWithExactlyTheNewBytes) {
     const std::string content = Pattern(100000, 1);
@@ -91,43 +62,60 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
     struct Case {
         const char* what;
         std::function<AnsiString(TempFolder&)> target;  // arranges the folder, gives the target
-        FaultyDisk::Fault fault;
+        std::set<FaultyDisk::Fault> faults;
         Expect expect;
         bool windowsOnly = false;
     };
     static std::vector<std::unique_ptr<test::HeldOpen>> holders;
     const auto existing = [](TempFolder& f) { return f / "mg_data2.mbl"; };
     const Case cases[] = {
-        {"folder missing", [](TempFolder& f) { return f.Path() + "\\gone\\mg_data2.mbl"; }, FaultyDisk::Fault::None,
+        {"folder missing", [](TempFolder& f) { return f.Path() + "\\gone\\mg_data2.mbl"; }, {},
          Expect::CreateError},
         {"read-only target",
          [&](TempFolder& f) {
              test::SetReadOnly(existing(f), true);
              return existing(f);
          },
-         FaultyDisk::Fault::None, Expect::CreateError},
+         {}, Expect::CreateError},
         {"target is a folder",
          [](TempFolder& f) {
              test::MakeFolder(f / "sub");
              return f / "sub";
          },
-         FaultyDisk::Fault::None, Expect::CreateError},
+         {}, Expect::CreateError},
         {"target open without sharing in this process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), false));
              return existing(f);
          },
-         FaultyDisk::Fault::None, Expect::CreateError, true},
+         {}, Expect::CreateError, true},
         {"target open without sharing in another process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), true));
              return existing(f);
          },
-         FaultyDisk::Fault::None, Expect::CreateError, true},
-        {"replacement refused", existing, FaultyDisk::Fault::FailedReplace, Expect::CreateError},
-        {"short write", existing, FaultyDisk::Fault::ShortWrite, Expect::WriteError},
-        {"flush fails", existing, FaultyDisk::Fault::FailedFlush, Expect::WriteError},
-        {"close fails", existing, FaultyDisk::Fault::FailedClose, Expect::WriteError},
+         {}, Expect::CreateError, true},
+#ifdef _WIN32
+        // Creating over them with normal attributes is refused, so replacing them is too.
+        {"hidden target",
+         [&](TempFolder& f) {
+             test::SetAttributes(existing(f), FILE_ATTRIBUTE_HIDDEN);
+             return existing(f);
+         },
+         {}, Expect::CreateError, true},
+        {"system target",
+         [&](TempFolder& f) {
+             test::SetAttributes(existing(f), FILE_ATTRIBUTE_SYSTEM);
+             return existing(f);
+         },
+         {}, Expect::CreateError, true},
+#endif
+        {"stage cannot be created", existing, {{Op::CreateNew, 1}}, Expect::CreateError},
+        {"backup name cannot be reserved", existing, {{Op::CreateNew, 2}}, Expect::CreateError},
+        {"replacement refused", existing, {{Op::Replace, 1}}, Expect::CreateError},
+        {"short write", existing, {{Op::Write, 1}}, Expect::WriteError},
+        {"flush fails", existing, {{Op::Flush, 1}}, Expect::WriteError},
+        {"close fails", existing, {{Op::Close, 1}}, Expect::WriteError},
     };
     const std::string old = Pattern(70000, 4);
     const std::string content = Pattern(100000, 5);
@@ -144,7 +132,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         }
         const auto before = test::List(folder.Path());
 
-        FaultyDisk disk(c.fault);
+        FaultyDisk disk(c.faults);
         try {
             SaveFile(target, Bytes(content), content.size(), disk);
             ADD_FAILURE() << "no exception";
@@ -161,6 +149,57 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(test::List(folder.Path()), before);
     }
 }
+
+// The stage and the backup take names that were free: files the program did not make, even
+// ones named like its own, keep their bytes whether the save succeeds or fails.
+TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
+    const std::string content = Pattern(50000, 6), old = Pattern(40000, 7);
+    const std::vector<AnsiString> users = {"mg_gra3.mbl.tmp", "mg_gra3.mbl.1.tmp", "mg_gra3.mbl.1.bak",
+                                           "mg_gra3.mbl.2.bak"};
+    struct Case { const char* what; std::set<FaultyDisk::Fault> faults; bool succeeds; };
+    const Case cases[] = {
+        {"success", {}, true},
+        {"replacement refused", {{Op::Replace, 1}}, false},
+        {"short write", {{Op::Write, 1}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        test::WriteBytes(folder / "mg_gra3.mbl", old);
+        for (const auto& name : users) test::WriteBytes(folder / name, "user's " + name);
+        const auto before = test::List(folder.Path());
+
+        FaultyDisk disk(c.faults);
+        bool saved = true;
+        try {
+            SaveFile(folder / "mg_gra3.mbl", Bytes(content), content.size(), disk);
+        } catch (const EStreamError&) {
+            saved = false;
+        }
+        EXPECT_EQ(saved, c.succeeds);
+        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", saved ? content : old));
+        for (const auto& name : users) EXPECT_TRUE(test::FileHolds(folder / name, "user's " + name));
+        EXPECT_EQ(test::List(folder.Path()), before);
+    }
+}
+
+#ifdef _WIN32
+// Replacing keeps what writing the file in place would have kept: here its attribute bits.
+TEST(SaveFile, ReplacedFileKeepsItsAttributes) {
+    const std::string content = Pattern(1000, 8);
+    for (const unsigned long bits : {0x0UL, static_cast<unsigned long>(FILE_ATTRIBUTE_ARCHIVE),
+                                     static_cast<unsigned long>(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)}) {
+        SCOPED_TRACE(bits);
+        TempFolder folder;
+        test::WriteBytes(folder / "mg_gra3.mbl", "old");
+        test::SetAttributes(folder / "mg_gra3.mbl", bits);
+        const unsigned long before = test::Attributes(folder / "mg_gra3.mbl");
+        SaveFile(folder / "mg_gra3.mbl", Bytes(content), content.size());
+        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", content));
+        EXPECT_EQ(test::Attributes(folder / "mg_gra3.mbl"), before);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace setup::engine

@@ -6,17 +6,19 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FailingAllocator.h"
+#include "FaultyDisk.h"
 #include "PayloadDigests.h"
 #include "TestFiles.h"
 #include "engine/PayloadCheck.h"
 #include "engine/ResourceStream.h"
+#include "engine/StreamErrors.h"
 #include "engine/UpdateSet.h"
-#include "toolkit/Exception.h"
 #include "tools/standin/StandIn.h"
 
 #ifdef _WIN32
@@ -26,7 +28,9 @@
 namespace setup::engine {
 namespace {
 
+using test::FaultyDisk;
 using test::TempFolder;
+using Op = FaultyDisk::Op;
 
 constexpr std::size_t kGra3Size = 14354;
 constexpr std::size_t kDat2Size = 533877;
@@ -74,28 +78,6 @@ public:
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(found->second.data());
         return std::make_unique<ResourceStream>(std::span(bytes, found->second.size()));
     }
-};
-
-// The real disk, except that writing stops at half, as on a full disk.
-class FullDisk final : public FileSystem {
-public:
-    bool MayReplace(const AnsiString& path) override { return disk_.MayReplace(path); }
-    std::unique_ptr<NewFile> Create(const AnsiString& path) override {
-        auto file = disk_.Create(path);
-        return file ? std::make_unique<HalfFile>(std::move(file)) : nullptr;
-    }
-    bool Replace(const AnsiString& from, const AnsiString& to) override { return disk_.Replace(from, to); }
-    void Remove(const AnsiString& path) override { disk_.Remove(path); }
-
-private:
-    struct HalfFile final : NewFile {
-        explicit HalfFile(std::unique_ptr<NewFile> f) : file(std::move(f)) {}
-        std::size_t Write(const std::uint8_t* bytes, std::size_t count) override { return file->Write(bytes, count / 2); }
-        bool Flush() override { return file->Flush(); }
-        bool Close() override { return file->Close(); }
-        std::unique_ptr<NewFile> file;
-    };
-    FileSystem& disk_ = DiskFileSystem();
 };
 
 #ifdef _WIN32
@@ -288,7 +270,7 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
 
         ReplacedPayloads payloads;
         if (c.container) payloads.containers[c.name] = *c.container;
-        FullDisk fullDisk;
+        FaultyDisk fullDisk({{Op::Write, 1}});
         FileSystem& files = c.fullDisk ? static_cast<FileSystem&>(fullDisk) : DiskFileSystem();
         try {
             std::optional<test::FailingAllocations> noMemory;
@@ -317,37 +299,29 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
-// A failure stops the update at its entry: the files before it stay replaced, the ones after it
-// are not touched, and the next ApplyUpdate installs the whole set again.
-TEST(ApplyUpdate, FailureStopsAtItsEntryAndARetryWritesBoth) {
-    struct Case { const char* what; const char* refused; bool gra3Replaced; };
-    const Case cases[] = {
-        {"mg_data2.mbl read-only", "mg_data2.mbl", true},
-        {"mg_gra3.mbl read-only", "mg_gra3.mbl", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+// A refused target fails the whole set before either file is touched, and the next ApplyUpdate
+// installs both.
+TEST(ApplyUpdate, RefusedTargetLeavesBothFilesAndARetryWritesBoth) {
+    for (const char* refused : {"mg_gra3.mbl", "mg_data2.mbl"}) {
+        SCOPED_TRACE(refused);
         TempFolder folder;
         const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
         test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
         test::WriteBytes(folder / "mg_data2.mbl", oldData2);
-        test::SetReadOnly(folder / c.refused, true);
+        test::SetReadOnly(folder / refused, true);
         AnsiString gameFolder = folder.Path();
 
         try {
             ApplyUpdate(gameFolder);
             ADD_FAILURE() << "no exception";
         } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / c.refused) + " を作成できません");
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / refused) + " を作成できません");
         }
-        if (c.gra3Replaced)
-            EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-        else
-            EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
+        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
         EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
         EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
 
-        test::SetReadOnly(folder / c.refused, false);
+        test::SetReadOnly(folder / refused, false);
         ApplyUpdate(gameFolder);
         EXPECT_EQ(gameFolder, folder.Path() + "\\");
         EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
@@ -355,9 +329,10 @@ TEST(ApplyUpdate, FailureStopsAtItsEntryAndARetryWritesBoth) {
     }
 }
 
-// A damaged second payload fails the same way, before its file is touched.
-TEST(ApplyUpdate, DamagedSecondPayloadKeepsItsFileAndTheFirstStaysReplaced) {
+// A damaged second payload is found before the first file is touched.
+TEST(ApplyUpdate, DamagedSecondPayloadLeavesBothFiles) {
     TempFolder folder;
+    test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
     test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
     ReplacedPayloads payloads;
     std::string dat2 = Container("DAT2");
@@ -365,9 +340,88 @@ TEST(ApplyUpdate, DamagedSecondPayloadKeepsItsFileAndTheFirstStaysReplaced) {
     payloads.containers["DAT2"] = dat2;
     AnsiString gameFolder = folder.Path();
     EXPECT_THROW(ApplyUpdate(gameFolder, payloads, DiskFileSystem()), EPayloadDamaged);
-    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+    EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", Junk(3000, 'g')));
     EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
     EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+}
+
+// The update set is one step: a fault at any step of either file, the restore of the first one
+// included, leaves the folder with exactly the files it had, byte for byte, and nothing else.
+// Calls are counted over the whole update: both stages are made (CreateNew 1 and 2, Close 1 and
+// 2) before the backups' names are reserved (CreateNew 3 and 4, Close 3 and 4) and the targets
+// replaced (Replace 1 and 2, or MoveNew where there was no file).
+TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
+    enum class Expect { CreateGra3, CreateData2, Write };
+    struct Case {
+        const char* what;
+        bool gra3Existed, data2Existed;
+        std::set<FaultyDisk::Fault> faults;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"first stage cannot be created", true, true, {{Op::CreateNew, 1}}, Expect::CreateGra3},
+        {"first write short", true, true, {{Op::Write, 1}}, Expect::Write},
+        {"first flush fails", true, true, {{Op::Flush, 1}}, Expect::Write},
+        {"second stage cannot be created", true, true, {{Op::CreateNew, 2}}, Expect::CreateData2},
+        {"second write short", true, true, {{Op::Write, 2}}, Expect::Write},
+        {"second close fails", true, true, {{Op::Close, 2}}, Expect::Write},
+        {"first backup name cannot be reserved", true, true, {{Op::CreateNew, 3}}, Expect::CreateGra3},
+        {"first replace fails", true, true, {{Op::Replace, 1}}, Expect::CreateGra3},
+        {"second backup name cannot be reserved", true, true, {{Op::CreateNew, 4}}, Expect::CreateData2},
+        {"second replace fails", true, true, {{Op::Replace, 2}}, Expect::CreateData2},
+        {"second replace and the restore's rename fail", true, true, {{Op::Replace, 2}, {Op::MoveBack, 1}},
+         Expect::CreateData2},
+        {"no files yet, first move fails", false, false, {{Op::MoveNew, 1}}, Expect::CreateGra3},
+        {"no files yet, second move fails", false, false, {{Op::MoveNew, 2}}, Expect::CreateData2},
+        {"no mg_data2.mbl yet, its move fails", true, false, {{Op::MoveNew, 1}}, Expect::CreateData2},
+        {"no mg_gra3.mbl yet, second replace fails", false, true, {{Op::Replace, 1}}, Expect::CreateData2},
+    };
+    const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        if (c.gra3Existed) test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
+        if (c.data2Existed) test::WriteBytes(folder / "mg_data2.mbl", oldData2);
+        test::WriteBytes(folder / "mg_data.mbl", "base data");
+        const auto before = test::List(folder.Path());
+        AnsiString gameFolder = folder.Path();
+
+        FaultyDisk disk(c.faults);
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFCreateError& e) {
+            const char* file = c.expect == Expect::CreateGra3 ? "mg_gra3.mbl" : "mg_data2.mbl";
+            EXPECT_NE(c.expect, Expect::Write);
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / file) + " を作成できません");
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(c.expect, Expect::Write);
+        }
+        if (c.gra3Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
+        if (c.data2Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
+        EXPECT_EQ(test::List(folder.Path()), before);
+
+        ApplyUpdate(gameFolder);  // and the next try installs the whole set
+        EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+        EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    }
+}
+
+// Should the old first file not go back at all, its bytes are never lost: they stay in the
+// backup, the one file the program leaves behind.
+TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackup) {
+    TempFolder folder;
+    const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
+    test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
+    test::WriteBytes(folder / "mg_data2.mbl", oldData2);
+    AnsiString gameFolder = folder.Path();
+    FaultyDisk disk({{Op::Replace, 2}, {Op::MoveBack, 1}, {Op::Copy, 1}});
+    EXPECT_THROW(ApplyUpdate(gameFolder, ProgramPayloads(), disk), EFCreateError);
+    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+    EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl.1.bak", oldGra3));
+    EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
+    EXPECT_EQ(test::List(folder.Path()),
+              (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl", "mg_gra3.mbl.1.bak"}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::engine::test {
 
@@ -37,6 +37,11 @@ std::optional<std::string> ReadBytes(const AnsiString& path);
 // Names in folder, sorted; "." and ".." left out.
 std::vector<AnsiString> List(const AnsiString& folder);
 void SetReadOnly(const AnsiString& path, bool readOnly);
+#ifdef _WIN32
+// The file's Win32 attribute bits, and setting them (FILE_ATTRIBUTE_NORMAL when bits is 0).
+unsigned long Attributes(const AnsiString& path);
+void SetAttributes(const AnsiString& path, unsigned long bits);
+#endif
 // The process's current folder, for tests that must see that nothing lands there.
 AnsiString CurrentFolder();
 void SetCurrentFolder(const AnsiString& path);

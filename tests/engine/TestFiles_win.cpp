@@ -85,6 +85,12 @@ void SetReadOnly(const AnsiString& path, bool readOnly) {
     SetFileAttributesA(path.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
 }
 
+unsigned long Attributes(const AnsiString& path) { return GetFileAttributesA(path.c_str()); }
+
+void SetAttributes(const AnsiString& path, unsigned long bits) {
+    SetFileAttributesA(path.c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits);
+}
+
 AnsiString CurrentFolder() {
     char buffer[MAX_PATH + 1];
     const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);

@@ -11,7 +11,7 @@
 #include "ScriptedFileSystem.h"
 #include "gamefolder/GameFolderSetting.h"
 #include "gamefolder/MemoryRegistry.h"
-#include "toolkit/Exception.h"
+#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {
@@ -279,6 +279,55 @@ TEST_F(AutoSearch, AStoppedOrEmptySearchFolderDoesNothing) {
     SearchFolder("", host, fs);
     EXPECT_TRUE(host.progress.empty());
     EXPECT_TRUE(fs.patterns.empty());
+}
+
+// A drive root's recycle bin, in any of its names and letter cases, is never entered: a deleted
+// copy of the game there must not win over the installed one listed after it. Elsewhere the same
+// names are ordinary folders, and hidden or system folders are still searched.
+TEST_F(AutoSearch, NeverEntersADriveRootsRecycleBin) {
+    for (const char* bin : {"$Recycle.Bin", "$RECYCLE.BIN", "RECYCLER", "Recycled", "recycled"}) {
+        SCOPED_TRACE(bin);
+        ScriptedFileSystem disk;
+        RecordingHost watcher;
+        disk.Drive('C', kDriveFixed);
+        const std::string root = std::string("C:\\") + bin;
+        disk.Add({root + "\\"}, kAttrHidden | kAttrSystem);
+        disk.Add({root + "\\S-1-5-21-1\\", root + "\\S-1-5-21-1\\$R1A2B3C\\", root + "\\S-1-5-21-1\\$R1A2B3C\\KLDN.EXE"});
+        disk.Add({"C:\\Games\\", "C:\\Games\\" + std::string(bin) + "\\", "C:\\Games\\" + std::string(bin) + "\\keep.txt",
+                  "C:\\Games\\Hidden\\"});
+        disk.Add({"C:\\Games\\Hidden\\KLDN.EXE"}, kAttrHidden | kAttrSystem);
+
+        EXPECT_TRUE(SearchFixedDrives(watcher, disk));
+        EXPECT_EQ(FoundFolder, "C:\\Games\\Hidden");
+        EXPECT_THAT(watcher.progress,
+                    ElementsAre("C:", "C:\\Games", "C:\\Games\\" + std::string(bin), "C:\\Games\\Hidden"));
+        EXPECT_EQ(disk.OpenEnumerations(), 0u);
+    }
+}
+
+// Junctions and symbolic links are not followed: two links back to an ancestor would make the
+// walk endless. A cloud-file placeholder is an ordinary folder and is searched; the target of a
+// link on a fixed drive is found through its own path.
+TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
+    constexpr std::uint32_t kSymlink = 0xA000000C, kJunction = 0xA0000003, kCloud = 0x9000001A,
+                            kCloud3 = 0x9000301A, kUnknownTag = 0;   // Wine reports no tag
+    fs.Drive('C', kDriveFixed);
+    fs.Add({"C:\\Loop\\"});
+    fs.Link("C:\\Loop\\again", "C:\\Loop", kSymlink);
+    fs.Link("C:\\Loop\\twice", "C:\\Loop", kJunction);
+    fs.Link("C:\\Loop\\wine", "C:\\Loop", kUnknownTag);
+    fs.Link("C:\\Documents and Settings", "C:\\Users", kJunction);
+    fs.Add({"C:\\OneDrive\\"});
+    fs.Link("C:\\OneDrive\\Photos", "C:\\Cloud\\Photos", kCloud);
+    fs.Link("C:\\OneDrive\\Docs", "C:\\Cloud\\Docs", kCloud3);
+    fs.Add({"C:\\Cloud\\", "C:\\Cloud\\Photos\\", "C:\\Cloud\\Docs\\", "C:\\Cloud\\Docs\\readme.txt"});
+    fs.Add({"C:\\Users\\", "C:\\Users\\player\\", "C:\\Users\\player\\KLDN.EXE"});
+
+    EXPECT_TRUE(SearchFixedDrives(host, fs));
+    EXPECT_EQ(FoundFolder, "C:\\Users\\player");
+    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos",
+                                           "C:\\OneDrive\\Docs", "C:\\Cloud", "C:\\Cloud\\Photos", "C:\\Cloud\\Docs",
+                                           "C:\\Users", "C:\\Users\\player"));
 }
 
 }  // namespace

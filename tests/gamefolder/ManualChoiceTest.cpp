@@ -7,7 +7,7 @@
 #include "ScriptedFileSystem.h"
 #include "gamefolder/GameFolderSetting.h"
 #include "gamefolder/MemoryRegistry.h"
-#include "toolkit/Exception.h"
+#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {
@@ -19,6 +19,8 @@ class ManualChoice : public ::testing::Test {
 protected:
     void SetUp() override {
         fs.Drive('C', kDriveFixed);
+        fs.Drive('D', kDriveFixed);
+        fs.Add({"D:\\mg_data.mbl"});
         fs.Add({"C:\\Game\\", "C:\\Game\\mg_data.mbl", "C:\\Empty\\", "C:\\Odd\\", "C:\\Odd\\mg_data.mbl\\",
                 "C:\\Other\\", "C:\\Other\\mg_data.mbl.bak"});
     }
@@ -48,6 +50,7 @@ TEST_F(ManualChoice, StoresOnlyAFolderHoldingTheDataFile) {
         ScriptedDialog dialog;
         bool accepted;
         std::string stored;
+        std::string currentFolder = "C:\\Users\\player";
     };
     Case cases[] = {
         {"cancelled", ScriptedDialog::Cancelling(), false, "E:\\"},
@@ -57,21 +60,33 @@ TEST_F(ManualChoice, StoresOnlyAFolderHoldingTheDataFile) {
         {"a longer name only", ScriptedDialog::Accepting("C:\\Other"), false, "E:\\"},
         {"no such folder", ScriptedDialog::Accepting("C:\\Missing"), false, "E:\\"},
         {"accepted with an empty text", ScriptedDialog::Accepting(""), false, "E:\\"},
+        // A typed folder is made absolute, so that the stored one means the same on the next run.
+        {"typed relative to the current folder", ScriptedDialog::Accepting("Game"), true, "C:\\Game\\", "C:\\"},
+        {"typed as the current folder", ScriptedDialog::Accepting("."), true, "C:\\Game\\", "C:\\Game"},
+        {"relative, not there", ScriptedDialog::Accepting("Game"), false, "E:\\"},
+        // One separator at the end, however the folder came.
+        {"ending in a separator", ScriptedDialog::Accepting("C:\\Game\\"), true, "C:\\Game\\"},
+        {"a drive root from the list", ScriptedDialog::Accepting("D:\\"), true, "D:\\"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs.currentFolder = c.currentFolder;
         registry.PutValue("Software\\ROKEM\\KLDN", "GameDir", {kRegSz, {'E', ':', '\\', 0}});
         EXPECT_EQ(ChooseFolderManually(c.dialog, fs), c.accepted);
         EXPECT_EQ(ReadGameFolder(), c.stored);
     }
-    // The marker is looked up in the folder exactly as typed.
+    // The marker is looked up with one separator before its name.
     EXPECT_EQ(fs.patterns.at(0), "C:\\Game\\mg_data.mbl");
+    EXPECT_EQ(fs.patterns.back(), "D:\\mg_data.mbl");
 }
 
 TEST_F(ManualChoice, ErrorsOfTheDialogAndTheStoreReachTheCaller) {
+    struct DialogError : Exception {
+        DialogError() : Exception("ディレクトリを作成できません") {}
+    };
     auto failing = ScriptedDialog::Accepting("");
-    failing.onExecute = [] { throw ECreateDirectoryError(); };
-    EXPECT_THROW(ChooseFolderManually(failing, fs), ECreateDirectoryError);
+    failing.onExecute = [] { throw DialogError(); };
+    EXPECT_THROW(ChooseFolderManually(failing, fs), DialogError);
 
     class ReadOnlyRegistry : public MemoryRegistry {
         bool SetValue(Key, const AnsiString&, std::uint32_t, const std::uint8_t*, std::uint32_t) override {

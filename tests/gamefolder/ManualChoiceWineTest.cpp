@@ -7,7 +7,7 @@
 #include "ScriptedDialog.h"
 #include "gamefolder/GameFolderSetting.h"
 #include "gamefolder/ManualChoice.h"
-#include "toolkit/Exception.h"
+#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {

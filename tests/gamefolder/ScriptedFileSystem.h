@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Path.h"
 #include "gamefolder/SearchPlatform.h"
 
 namespace setup::gamefolder::testing {
@@ -39,6 +40,15 @@ public:
     // Enumerations of this folder cannot be started.
     void Unreadable(const std::string& folder) { unreadable_.insert(folder); }
 
+    // A folder entry at path that is a reparse point with this tag, leading to the folder target:
+    // enumerating it (or anything below it) lists target's entries, as a junction or a symbolic
+    // link does. A link to an ancestor makes the tree endless.
+    void Link(const std::string& path, const std::string& target, std::uint32_t tag) {
+        const auto cut = path.rfind('\\');
+        folders_.at(path.substr(0, cut)).push_back({path.substr(cut + 1), kAttrDirectory | kAttrReparsePoint, tag});
+        links_[path] = target;
+    }
+
     unsigned DriveType(const AnsiString& drive) override {
         driveQueries.push_back(drive);
         const auto it = driveTypes_.find(drive);
@@ -52,7 +62,7 @@ public:
         Enumeration e;
         const std::string suffix = "\\*.*";
         if (pattern.size() > suffix.size() && pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            const std::string folder = pattern.substr(0, pattern.size() - suffix.size());
+            const std::string folder = Resolve(pattern.substr(0, pattern.size() - suffix.size()));
             const auto it = folders_.find(folder);
             if (it == folders_.end() || unreadable_.count(folder)) return false;
             e.entries = it->second;
@@ -96,7 +106,17 @@ public:
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
 
+    // Relative paths are taken against currentFolder; "." is the current folder itself.
+    AnsiString FullPath(const AnsiString& path) override {
+        if (path.empty()) return "";
+        if (path.size() >= 2 && path[1] == ':') return path;
+        if (path == ".") return currentFolder;
+        return JoinPath(currentFolder, path);
+    }
+
     std::size_t OpenEnumerations() const { return open_.size(); }
+
+    std::string currentFolder = "C:\\Users\\player";
 
     std::vector<std::string> driveQueries;  // every DriveType argument, in order
     std::vector<std::string> patterns;      // every FindFirst argument, in order
@@ -110,9 +130,26 @@ private:
         std::size_t position = 0;
     };
 
+    // The folder a path really names: the longest leading part that is a link is replaced by its
+    // target, again and again.
+    std::string Resolve(std::string path) const {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const auto& [link, target] : links_) {
+                if (path.compare(0, link.size(), link) == 0 && (path.size() == link.size() || path[link.size()] == '\\')) {
+                    path = target + path.substr(link.size());
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        return path;
+    }
+
     std::map<std::string, unsigned> driveTypes_;
     std::map<std::string, std::vector<DirEntry>> folders_;
     std::set<std::string> unreadable_;
+    std::map<std::string, std::string> links_;  // link path -> target folder
     std::map<FindHandle, Enumeration> open_;
     FindHandle nextHandle_ = 1;
 };

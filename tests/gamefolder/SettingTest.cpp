@@ -8,7 +8,7 @@
 
 #include "gamefolder/MemoryRegistry.h"
 #include "gamefolder/RegIniFile.h"
-#include "toolkit/Exception.h"
+#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gamefolder/GameFolderSetting.h"
-#include "toolkit/Exception.h"
+#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/DllSearchHardening.h"
+#include "resources/packaging/DllSearchHardening.h"
 
 namespace {
 

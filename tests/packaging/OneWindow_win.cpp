@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #ifdef ONE_WINDOW_PACKAGED
-#include "app/DllSearchHardening.h"
+#include "resources/packaging/DllSearchHardening.h"
 #endif
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "WindowTestSupport.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exception.h"
-#include "toolkit/TextCodec.h"
+#include "toolkit/Application.h"
+#include "base/TextCodec.h"
 
 namespace setup::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace setup {
 namespace {
@@ -14,7 +14,7 @@ TEST(ErrorBoxText, AppendsAPeriodOnlyAfterACharacterAboveIt) {
     };
     const Case cases[] = {
         // A Japanese last character is one character whose first byte is above "."
-        {EFCreateError("C:\\Games\\mg_gra3.mbl").Message(), "ファイル C:\\Games\\mg_gra3.mbl を作成できません."},
+        {"ファイル C:\\Games\\mg_gra3.mbl を作成できません", "ファイル C:\\Games\\mg_gra3.mbl を作成できません."},
         {"GRA3 リソースが見つかりません", "GRA3 リソースが見つかりません."},
         {"ｶﾀｶﾅ", "ｶﾀｶﾅ."},                      // half-width katakana
         {"絵文字😀", "絵文字😀."},              // four-byte character

@@ -2,9 +2,9 @@
 
 #include "WindowTestSupport.h"
 #include "toolkit/Application.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/FormDescription.h"
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup::test {
 namespace {

@@ -23,9 +23,6 @@ AnsiString Utf8ToAnsi(const std::string& utf8);
 // rule; text.size() when text is empty.
 std::size_t LastCharStart(const AnsiString& text);
 
-// True when the last character of text, read by the lead-byte rule, is a single "\".
-bool EndsWithSeparator(const AnsiString& text);
-
 #ifdef _WIN32
 std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);

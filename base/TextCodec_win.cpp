@@ -1,4 +1,4 @@
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Native build: the ANSI code page is UTF-8.
-#include "toolkit/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "app/DllSearchHardening.h"
+#include "resources/packaging/DllSearchHardening.h"
 
 #include <windows.h>
 

@@ -1,0 +1,29 @@
+// The root of the program's error family. Every failure the user can meet derives from
+// Exception; the application object catches them where they leave an event handler and shows
+// Message() in the standard error box. Each class lives beside the code that throws it.
+// Messages are UTF-8; names and paths given in ANSI bytes are converted when the message is made,
+// so a message never mixes encodings.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "base/TextCodec.h"
+
+namespace setup {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string messageUtf8) : message_(std::move(messageUtf8)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// Fills the one "%s" of a UTF-8 message pattern with an ANSI name or path.
+std::string FormatMessage(std::string_view patternUtf8, const AnsiString& ansiArgument);
+
+}  // namespace setup
