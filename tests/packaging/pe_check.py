@@ -295,8 +295,10 @@ def check_size(pe, file_size, limit, names):
 def payload_kind(found, standin_dir):
     """"stand-ins" when every payload is byte for byte the stand-in container of that name,
     "game-data" when none is, None for a mixture."""
-    same = [open(os.path.join(standin_dir, name + ".yp"), "rb").read() == data
-            for name, data in found.items()]
+    def standin(name):
+        with open(os.path.join(standin_dir, name + ".yp"), "rb") as f:
+            return f.read()
+    same = [standin(name) == data for name, data in found.items()]
     return "stand-ins" if all(same) else "game-data" if not any(same) else None
 
 
