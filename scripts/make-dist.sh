@@ -74,14 +74,19 @@ for build in "${builds[@]}"; do
   echo "== $(basename "$build"): $exe"
   kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" GRA3 DAT2)"
   if [ "$kind" = stand-ins ] && [ "$demo" != 1 ]; then
-    refuse "$exe embeds the stand-in payloads, not the game data: it would overwrite a player's
-  mg_gra3.mbl and mg_data2.mbl with synthetic bytes. Build the release with the real files:
-    cmake --preset $(basename "$build") -DSETUP_GAME_DATA=/path/to/game-data
-  (the folder holding mg_gra3.mbl and mg_data2.mbl), then run make dist again. A demo release
-  with the stand-ins, named SETUP-demo.exe, needs: make dist SETUP_DEMO_RELEASE=1"
+    configure=""
+    for b in "${builds[@]}"; do
+      configure+="    cmake --preset $(basename "$b") -DSETUP_GAME_DATA=/path/to/game-data"$'\n'
+    done
+    refuse "${exe#"$root"/} embeds the stand-in payloads, not the game data.
+  Released, it would overwrite a player's mg_gra3.mbl and mg_data2.mbl with synthetic bytes.
+  For a release, configure each Windows build with the folder holding the real files, then run
+  make dist again:
+${configure}  For a demo release with the stand-ins, named SETUP-demo.exe: make dist SETUP_DEMO_RELEASE=1"
   fi
   if [ "$kind" = game-data ] && [ "$demo" = 1 ]; then
-    refuse "$exe embeds the game data; a demo release is for the stand-ins only (build with -DSETUP_GAME_DATA= empty)"
+    refuse "${exe#"$root"/} embeds the game data; a demo release is for the stand-ins only
+  (configure with -DSETUP_GAME_DATA= empty for a demo)"
   fi
   "$pe_check" imports "$exe"
   "$pe_check" header "$exe" "$arch"
