@@ -230,15 +230,19 @@ class Checks(unittest.TestCase):
         found, problems = pe_check.payloads_of(pe, ["GRA3", "DAT2"])
         self.assertEqual(problems, [])
         self.assertEqual(pe_check.payload_kind(found, STANDIN_DIR), KIND)
-        # Against stand-ins that differ from the file's payloads in one or in both.
+        # Against stand-in folders that hold the file's own payloads, some of them, or none.
         flip = lambda b: bytes([b[0] ^ 1]) + b[1:]
-        with tempfile.TemporaryDirectory() as tmp:
-            for name, data in found.items():
-                with open(os.path.join(tmp, name + ".yp"), "wb") as f:
-                    f.write(flip(data) if name == "GRA3" or KIND == "game-data" else data)
-            self.assertIsNone(pe_check.payload_kind(found, tmp))
-            status, _ = run(original(), "payloads", tmp, "GRA3", "DAT2")
-            self.assertEqual(status, 1)
+        for same, kind in (({"GRA3", "DAT2"}, "stand-ins"), ({"DAT2"}, None), (set(), "game-data")):
+            with self.subTest(same=same), tempfile.TemporaryDirectory() as tmp:
+                for name, data in found.items():
+                    with open(os.path.join(tmp, name + ".yp"), "wb") as f:
+                        f.write(data if name in same else flip(data))
+                self.assertEqual(pe_check.payload_kind(found, tmp), kind)
+                status, out = run(original(), "payloads", tmp, "GRA3", "DAT2")
+                if kind is None:
+                    self.assertEqual(status, 1, out)
+                else:
+                    self.assertEqual((status, out.strip()), (0, kind))
 
     def test_unreadable_files_are_not_passed(self):
         for what, data in (("empty", b""), ("text", b"MZ not a program\n" * 8),
