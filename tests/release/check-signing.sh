@@ -2,7 +2,7 @@
 # make-dist.sh with a throwaway CA and code-signing certificate made here: the signature
 # verifies against that CA and no other, a flipped byte breaks it, removing it gives back the
 # unsigned build byte for byte, SHA256SUMS lists the signed files, the password appears in no
-# output, and a wrong password leaves no release files.
+# output, and a wrong password or an unverifiable signature leaves no release files.
 #   check-signing.sh SOURCE_DIR BUILD_DIR WORK_DIR stand-ins|game-data UNSIGNED_EXE
 set -euo pipefail
 src="$1" build="$2" work="$3" kind="$4" unsigned="$5"
@@ -31,20 +31,23 @@ openssl pkcs12 -export -in signer.pem -inkey signer.key -out signer.p12 -passout
 
 demo=()
 [ "$kind" = game-data ] || demo=(--demo)
-dist() {  # dist PASSWORD_FILE: make-dist.sh into work/dist, output in work/log
+dist() {  # dist PASSWORD_FILE CA: make-dist.sh into work/dist, output in work/log
   SETUP_SIGN_PKCS12="$work/signer.p12" SETUP_SIGN_PASSWORD_FILE="$work/$1" \
-    SETUP_SIGN_CA="$work/throwaway-ca.pem" \
+    SETUP_SIGN_CA="$work/$2" \
     "$src/scripts/make-dist.sh" "${demo[@]}" --out "$work/dist" "$build" >"$work/log" 2>&1
 }
 
-status=0
-dist wrong-password || status=$?
-[ "$status" -ne 0 ] || fail "signed with a wrong password"
-[ ! -e dist ] || fail "a failed signing left $(find dist -type f)"
-! grep -qF "$password" log || fail "the password is in the output"
+# A wrong password, and a CA that did not issue the certificate: no release files either way.
+for c in "wrong-password throwaway-ca.pem" "password other-ca.pem"; do
+  status=0
+  dist $c || status=$?
+  [ "$status" -ne 0 ] || fail "make-dist.sh succeeded with $c"
+  [ ! -e dist ] || fail "a failed signing ($c) left $(find dist -type f)"
+  ! grep -qF "$password" log || fail "the password is in the output"
+done
 
 status=0
-dist password || status=$?
+dist password throwaway-ca.pem || status=$?
 cat log
 [ "$status" -eq 0 ] || { fail "make-dist.sh exit status $status"; exit 1; }
 ! grep -qF "$password" log || fail "the password is in the output"
