@@ -11,6 +11,9 @@ packages=(
   wine wine64                            # never wine32: 32-bit code cannot run on these machines
   xvfb x11-utils xdotool imagemagick
   locales fonts-ipafont-gothic
+  python3-pefile                         # packaging checks read the executables (pe_check.py)
+  osslsigncode                           # make dist signs and verifies Authenticode signatures
+  openssl                                # release tests make a throwaway CA and signing certificate
 )
 
 missing=()

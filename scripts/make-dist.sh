@@ -1,31 +1,131 @@
 #!/usr/bin/env bash
-# Release files of both Windows builds: dist/win64/SETUP.exe, dist/win32/SETUP.exe and
+# Release files of the Windows builds: dist/win64/SETUP.exe, dist/win32/SETUP.exe and
 # dist/SHA256SUMS (sha256sum's format, so `cd dist && sha256sum -c SHA256SUMS` checks a copy).
+#   make-dist.sh [--demo] [--out DIR] [BUILD_DIR...]      (default: build/win64 build/win32)
 # `make dist` runs it after building the win64 and win32 presets. Each executable passes the
 # packaging checks (imports, header flags, manifest and version, size) before it is copied, so a
 # release never carries one that fails them.
+#
+# Payloads: an executable that embeds the stand-ins would overwrite a player's game files with
+# synthetic bytes, so it is refused, unless --demo (or SETUP_DEMO_RELEASE=1) asks for a demo
+# release; its files are then named SETUP-demo.exe, and --demo refuses the real game data.
+#
+# Signing, when SETUP_SIGN_PKCS12 names a PKCS#12 file: each executable is signed with
+# osslsigncode (SHA-256), its password read from the file SETUP_SIGN_PASSWORD_FILE, never from
+# the command line. SETUP_SIGN_TIMESTAMP_URL names a time-stamp server (none by default: no
+# network here). Every signature is verified against SETUP_SIGN_CA (default: the system's CA
+# list) before SHA256SUMS is written; it lists the signed files.
+#
+# Nothing is left in the output folder unless every step succeeds.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+pe_check="$root/tests/packaging/pe_check.py"
 
-declare -A arch=([win64]=x86_64 [win32]=i686)
+demo="${SETUP_DEMO_RELEASE:-0}"
+out="$root/dist"
+builds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --demo) demo=1 ;;
+    --out) out="$(realpath -m "$2")"; shift ;;
+    -*) echo "usage: make-dist.sh [--demo] [--out DIR] [BUILD_DIR...]" >&2; exit 2 ;;
+    *) builds+=("$(realpath -m "$1")") ;;
+  esac
+  shift
+done
+[ ${#builds[@]} -gt 0 ] || builds=("$root/build/win64" "$root/build/win32")
+name=SETUP.exe demo_flag=()
+[ "$demo" != 1 ] || { name=SETUP-demo.exe; demo_flag=(--demo); }
+
+sign_p12="${SETUP_SIGN_PKCS12:-}"
+sign_pass="${SETUP_SIGN_PASSWORD_FILE:-}"
+sign_ca="${SETUP_SIGN_CA:-/etc/ssl/certs/ca-certificates.crt}"
+if [ -n "$sign_p12" ]; then
+  for f in "$sign_p12" "$sign_pass" "$sign_ca"; do
+    [ -n "$f" ] && [ -r "$f" ] || {
+      echo "make-dist: signing needs SETUP_SIGN_PKCS12, SETUP_SIGN_PASSWORD_FILE and" \
+           "SETUP_SIGN_CA to name readable files; cannot read '${f}'" >&2; exit 1; }
+  done
+  command -v osslsigncode >/dev/null || {
+    echo "make-dist: osslsigncode is missing; run scripts/bootstrap.sh" >&2; exit 1; }
+fi
+
 # At most 256 KiB besides the payloads on x86_64; the i686 build's size is only reported.
-declare -A limit=([win64]=262144 [win32]=none)
-rm -rf dist
-for preset in win64 win32; do
-  tools="build/$preset/host-tools"
-  if [ ! -f "$tools/SETUP.path" ] || [ ! -x "$tools/pe_check" ]; then
-    echo "make-dist: build/$preset is not built; run: make dist" >&2
+declare -A limit=([x86_64]=262144 [i686]=none)
+
+# A previous run's files never pass for this run's.
+rm -rf "$out"
+stage="$(mktemp -d "$(dirname "$out")/.dist.XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
+
+refuse() {
+  echo "make-dist: refused: $1" >&2
+  exit 1
+}
+
+for build in "${builds[@]}"; do
+  tools="$build/host-tools"
+  if [ ! -f "$tools/SETUP.path" ] || [ ! -f "$tools/SETUP.arch" ]; then
+    echo "make-dist: $build is not built; run: make dist" >&2
     exit 1
   fi
   exe="$(cat "$tools/SETUP.path")"
-  echo "== $preset: $exe"
-  "$tools/pe_check" imports "$exe"
-  "$tools/pe_check" header "$exe" "${arch[$preset]}"
-  "$tools/pe_check" resources "$exe"
-  "$tools/pe_check" size "$exe" "${limit[$preset]}" GRA3 DAT2
-  mkdir -p "dist/$preset"
-  cp "$exe" "dist/$preset/SETUP.exe"
+  arch="$(cat "$tools/SETUP.arch")"
+  echo "== $(basename "$build"): $exe"
+  kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" GRA3 DAT2)"
+  if [ "$kind" = stand-ins ] && [ "$demo" != 1 ]; then
+    configure=""
+    for b in "${builds[@]}"; do
+      configure+="    cmake --preset $(basename "$b") -DSETUP_GAME_DATA=/path/to/game-data"$'\n'
+    done
+    refuse "${exe#"$root"/} embeds the stand-in payloads, not the game data.
+  Released, it would overwrite a player's mg_gra3.mbl and mg_data2.mbl with synthetic bytes.
+  For a release, configure each Windows build with the folder holding the real files, then run
+  make dist again:
+${configure}  For a demo release with the stand-ins, named SETUP-demo.exe: make dist SETUP_DEMO_RELEASE=1"
+  fi
+  if [ "$kind" = game-data ] && [ "$demo" = 1 ]; then
+    refuse "${exe#"$root"/} embeds the game data; a demo release is for the stand-ins only
+  (configure with -DSETUP_GAME_DATA= empty for a demo)"
+  fi
+  "$pe_check" imports "$exe"
+  "$pe_check" header "$exe" "$arch"
+  "$pe_check" resources "$exe" "${demo_flag[@]}"
+  "$pe_check" size "$exe" "${limit[$arch]}" GRA3 DAT2
+  mkdir -p "$stage/$(basename "$build")"
+  cp "$exe" "$stage/$(basename "$build")/$name"
 done
-(cd dist && sha256sum win64/SETUP.exe win32/SETUP.exe > SHA256SUMS)
-echo "== dist/SHA256SUMS"
-cat dist/SHA256SUMS
+
+files=()
+for build in "${builds[@]}"; do
+  files+=("$(basename "$build")/$name")
+done
+
+if [ -n "$sign_p12" ]; then
+  for f in "${files[@]}"; do
+    echo "== signing $f"
+    args=(sign -pkcs12 "$sign_p12" -readpass "$sign_pass" -h sha256 -n "『カルドネア』アップデーター")
+    [ -z "${SETUP_SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$SETUP_SIGN_TIMESTAMP_URL")
+    osslsigncode "${args[@]}" -in "$stage/$f" -out "$stage/$f.signed" >"$stage/sign.log" 2>&1 ||
+      { cat "$stage/sign.log" >&2; echo "make-dist: signing $f failed" >&2; exit 1; }
+    mv "$stage/$f.signed" "$stage/$f"
+    chmod 755 "$stage/$f"
+  done
+  for f in "${files[@]}"; do
+    if osslsigncode verify -in "$stage/$f" -CAfile "$sign_ca" >"$stage/verify.log" 2>&1; then
+      echo "$f: signature verified: $(grep -m1 'Subject:' "$stage/verify.log" | sed 's/^[[:space:]]*//')"
+    else
+      cat "$stage/verify.log" >&2
+      echo "make-dist: the signature of $f does not verify against $sign_ca" >&2
+      exit 1
+    fi
+  done
+  rm -f "$stage/sign.log" "$stage/verify.log"
+fi
+
+(cd "$stage" && sha256sum "${files[@]}" > SHA256SUMS)
+chmod 755 "$stage"
+mv "$stage" "$out"
+trap - EXIT
+echo "== $out/SHA256SUMS"
+cat "$out/SHA256SUMS"
