@@ -2,7 +2,7 @@
 
 namespace setup {
 
-std::string FormatMessage(std::string_view patternUtf8, const AnsiString& ansiArgument) {
+std::string FormatErrorMessage(std::string_view patternUtf8, const AnsiString& ansiArgument) {
     const auto at = patternUtf8.find("%s");
     std::string out(patternUtf8.substr(0, at));
     if (at == std::string_view::npos) return out;

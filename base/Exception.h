@@ -24,6 +24,14 @@ private:
 };
 
 // Fills the one "%s" of a UTF-8 message pattern with an ANSI name or path.
-std::string FormatMessage(std::string_view patternUtf8, const AnsiString& ansiArgument);
+std::string FormatErrorMessage(std::string_view patternUtf8, const AnsiString& ansiArgument);
+
+// A resource of the executable that is missing or cannot be loaded. Shared: the payload streams
+// and the window toolkit's form loader both read the program's resources.
+class EResNotFound : public Exception {
+public:
+    explicit EResNotFound(const AnsiString& resourceName)
+        : Exception(FormatErrorMessage("%s リソースが見つかりません", resourceName)) {}
+};
 
 }  // namespace setup

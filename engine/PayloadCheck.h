@@ -14,7 +14,7 @@ namespace setup {
 class EPayloadDamaged : public Exception {
 public:
     explicit EPayloadDamaged(const AnsiString& resourceName)
-        : Exception(FormatMessage("%s リソースのデータが壊れています", resourceName)) {}
+        : Exception(FormatErrorMessage("%s リソースのデータが壊れています", resourceName)) {}
 };
 
 }  // namespace setup

@@ -13,15 +13,6 @@
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 
-namespace setup {
-
-class EResNotFound : public Exception {
-public:
-    explicit EResNotFound(const AnsiString& resourceName)
-        : Exception(FormatMessage("%s リソースが見つかりません", resourceName)) {}
-};
-
-}  // namespace setup
 
 namespace setup::engine {
 

@@ -13,16 +13,16 @@ class ERegistryException : public Exception {
 public:
     using Exception::Exception;
     static ERegistryException CreateKeyFailed(const AnsiString& keyName) {
-        return ERegistryException(FormatMessage("キー %s の作成に失敗しました", keyName));
+        return ERegistryException(FormatErrorMessage("キー %s の作成に失敗しました", keyName));
     }
     static ERegistryException SetValueFailed(const AnsiString& valueName) {
-        return ERegistryException(FormatMessage("'%s' の設定に失敗しました", valueName));
+        return ERegistryException(FormatErrorMessage("'%s' の設定に失敗しました", valueName));
     }
     static ERegistryException InvalidDataType(const AnsiString& valueName) {
-        return ERegistryException(FormatMessage("'%s' のデータ型が不正です", valueName));
+        return ERegistryException(FormatErrorMessage("'%s' のデータ型が不正です", valueName));
     }
     static ERegistryException GetValueFailed(const AnsiString& valueName) {
-        return ERegistryException(FormatMessage("'%s' の取得に失敗しました", valueName));
+        return ERegistryException(FormatErrorMessage("'%s' の取得に失敗しました", valueName));
     }
 };
 

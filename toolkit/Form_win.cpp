@@ -7,6 +7,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/FormDescription.h"
 #include "toolkit/ModalLoop.h"
+#include "base/Exception.h"
 #include "base/TextCodec.h"
 
 namespace setup {

@@ -33,9 +33,9 @@ TEST(Exception, FamilyCanBeCaughtAtItsRoot) {
 }
 
 TEST(Exception, FormatFillsTheOnePlaceholder) {
-    EXPECT_EQ(FormatMessage("キー %s の作成", "KLDN"), "キー KLDN の作成");
-    EXPECT_EQ(FormatMessage("%s", ""), "");
-    EXPECT_EQ(FormatMessage("no placeholder", "x"), "no placeholder");
+    EXPECT_EQ(FormatErrorMessage("キー %s の作成", "KLDN"), "キー KLDN の作成");
+    EXPECT_EQ(FormatErrorMessage("%s", ""), "");
+    EXPECT_EQ(FormatErrorMessage("no placeholder", "x"), "no placeholder");
 }
 
 }  // namespace

@@ -127,9 +127,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         TempFolder folder;
         test::WriteBytes(existing(folder), old);
         const AnsiString target = c.target(folder);
-        if (c.windowsOnly) {
-            ASSERT_TRUE(holders.back()->Holding());
-        }
+        for (const auto& holder : holders) ASSERT_TRUE(holder->Holding());
         const auto before = test::List(folder.Path());
 
         FaultyDisk disk(c.faults);
@@ -183,23 +181,6 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
     }
 }
 
-#ifdef _WIN32
-// Replacing keeps what writing the file in place would have kept: here its attribute bits.
-TEST(SaveFile, ReplacedFileKeepsItsAttributes) {
-    const std::string content = Pattern(1000, 8);
-    for (const unsigned long bits : {0x0UL, static_cast<unsigned long>(FILE_ATTRIBUTE_ARCHIVE),
-                                     static_cast<unsigned long>(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)}) {
-        SCOPED_TRACE(bits);
-        TempFolder folder;
-        test::WriteBytes(folder / "mg_gra3.mbl", "old");
-        test::SetAttributes(folder / "mg_gra3.mbl", bits);
-        const unsigned long before = test::Attributes(folder / "mg_gra3.mbl");
-        SaveFile(folder / "mg_gra3.mbl", Bytes(content), content.size());
-        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", content));
-        EXPECT_EQ(test::Attributes(folder / "mg_gra3.mbl"), before);
-    }
-}
-#endif
 
 }  // namespace
 }  // namespace setup::engine

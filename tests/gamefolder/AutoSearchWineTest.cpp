@@ -52,6 +52,7 @@ public:
         system_.FindClose(handle);
     }
     void UpperCase(AnsiString& text) override { system_.UpperCase(text); }
+    AnsiString FullPath(const AnsiString& path) override { return system_.FullPath(path); }
 
     int open = 0;
     int readsAfterStop = 0;
@@ -202,9 +203,13 @@ TEST_F(SearchOnDrives, HostileTreesEndTheWalkNormally) {
 
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "");  // the executable sits past the path length limit
-    // The link loop is followed until the file system refuses the path; the deep tree until the
-    // enumeration refuses it.
-    EXPECT_THAT(host.progress, Contains("H:\\loop\\back\\back"));
+    // The two links back to H:\loop are folders with the reparse-point bit here and are not
+    // followed, or the walk would double at every level; the deep tree is walked until the
+    // enumeration refuses its path.
+    EXPECT_THAT(host.progress, Contains("H:\\loop"));
+    EXPECT_EQ(std::count_if(host.progress.begin(), host.progress.end(),
+                            [](const std::string& folder) { return folder.rfind("H:\\loop", 0) == 0; }),
+              1);
     std::size_t longest = 0;
     for (const auto& folder : host.progress) longest = std::max(longest, folder.size());
     EXPECT_GE(longest, std::size_t{MAX_PATH});

@@ -40,7 +40,7 @@ TEST_F(ManualChoiceOnDisk, StoresAFolderOnlyWhenItHoldsTheDataFile) {
     Case cases[] = {
         {"cancelled", ScriptedDialog::Cancelling(), false, "E:\\"},
         {"holds the file", ScriptedDialog::Accepting("D:\\Game"), true, "D:\\Game\\"},
-        {"typed with a separator, taken as typed", ScriptedDialog::Accepting("D:\\Game\\"), true, "D:\\Game\\\\"},
+        {"typed with a separator, stored with one", ScriptedDialog::Accepting("D:\\Game\\"), true, "D:\\Game\\"},
         {"file name in other letter case", ScriptedDialog::Accepting(kSoft), true, kSoft + "\\"},
         {"empty folder", ScriptedDialog::Accepting("D:\\Empty"), false, "E:\\"},
         {"the name is a folder", ScriptedDialog::Accepting("D:\\Odd"), false, "E:\\"},

@@ -4,7 +4,7 @@
 # when its server starts:
 #   B:     a CD-ROM drive: never searched
 #   D:, E: fixed drives, emptied here; each test builds its own tree on them
-#   H:     a fixed drive with hostile trees: a symbolic-link loop, and folders whose paths run past
+#   H:     a fixed drive with hostile trees: two symbolic links back to an ancestor, and folders whose paths run past
 #          the length an enumeration accepts
 #   Z:     the Linux root, a network drive in every test prefix: never searched
 # The prefix's user folders (Desktop, Documents, ...) are links to the Linux home folder; they
@@ -38,9 +38,10 @@ for letter in b d e h; do
   ln -sfn "$drives/$letter" "$prefix/dosdevices/$letter:"
 done
 
-# H:\loop\back leads back to H:\loop.
+# H:\loop\back and H:\loop\again lead back to H:\loop.
 mkdir -p "$drives/h/loop"
 ln -s . "$drives/h/loop/back"
+ln -s .. "$drives/h/loop/again"
 # H:\deep\<50 x a>\<50 x b>\... : the fifth level is 263 characters long, past MAX_PATH, and
 # holds the game's executable, which the search therefore cannot see.
 deep="$drives/h/deep"

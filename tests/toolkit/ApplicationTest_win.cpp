@@ -160,7 +160,7 @@ TEST_F(ApplicationTest, ErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
         form->PostClick(form->ButtonC);  // closes
     };
     form->onA = [&] {
-        throw EFCreateError(path);
+        throw Exception(FormatErrorMessage("ファイル %s を作成できません", path));  // as the engine raises it
         afterThrow = true;
     };
     form->onB = [] { throw EAbort(); };
