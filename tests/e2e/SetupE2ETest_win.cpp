@@ -1,9 +1,12 @@
 // End-to-end runs of the real SETUP.exe, driven from outside through its windows.
 //
-// run-e2e.sh prepares the Wine prefix: drive D: holds the game in "D:\ROKEMソフト\カルドネア" ("ソ"
-// is 0x83 0x5C in Shift-JIS: its second byte is the code of "\"), drive E: a large tree without
-// the game, so that a search which misses D: runs long enough to be aborted. Each test starts
-// from no setting and a game folder holding only KLDN.EXE and mg_data.mbl.
+// run-e2e.sh prepares the Wine prefix: drive D: is laid out like a Windows system drive and holds
+// the game in "D:\Program Files (x86)\ROKEMソフト\カルドネア" ("ソ" is 0x83 0x5C in Shift-JIS: its
+// second byte is the code of "\"). Before it in the walk's order come the hazards of a real drive:
+// a deleted copy of the game in the recycle bin, "Documents and Settings" linking to "Users", and
+// below "Users" two links back to an ancestor. Drive E: is a large tree without the game, so that
+// a search which misses D: runs long enough to be aborted. Each test starts from no setting and
+// a game folder holding only KLDN.EXE and mg_data.mbl.
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -28,7 +31,8 @@ namespace {
 
 using ::testing::Contains;
 
-const std::wstring kGameFolder = L"D:\\ROKEMソフト\\カルドネア";
+const std::wstring kGameFolder = L"D:\\Program Files (x86)\\ROKEMソフト\\カルドネア";
+const std::wstring kDeletedCopy = L"D:\\$Recycle.Bin\\S-1-5-21-3623811015-3361044348-30300820-1013\\$R8QZ1K2";
 const std::wstring kMainCaption = L"『カルドネア』アップデーター";
 const std::wstring kDialogCaption = L"アップデート先の変更";
 const std::wstring kInfoCaption = L"情報";
@@ -56,6 +60,20 @@ void RemoveFile(const std::wstring& path) {
 }
 
 std::wstring Wide(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+
+// The names in folder, sorted; "." and ".." left out.
+std::set<std::wstring> Names(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
 
 // CRC-32 as zlib computes it, written out here so the check does not lean on the program's own.
 std::uint32_t Crc32(const std::vector<char>& bytes) {
@@ -99,7 +117,8 @@ protected:
         ASSERT_TRUE(Exists(exe_)) << "SETUP_E2E_EXE: " << Env("SETUP_E2E_EXE");
         shots_ = Env("SETUP_E2E_SHOTS");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\ROKEM");
-        CreateDirectoryW(L"D:\\ROKEMソフト", nullptr);
+        CreateDirectoryW(L"D:\\Program Files (x86)", nullptr);
+        CreateDirectoryW(L"D:\\Program Files (x86)\\ROKEMソフト", nullptr);
         CreateDirectoryW(kGameFolder.c_str(), nullptr);
         ASSERT_TRUE(Exists(kGameFolder)) << "drive D: is not prepared (run through run-e2e.sh)";
         WriteFile(Game(L"KLDN.EXE"), "MZ stand-in for the game's executable");
@@ -128,7 +147,11 @@ protected:
     std::string shots_;
 };
 
+// The search walks D: past the recycle bin's deleted copy and the folder links to the installed
+// game, within the usual time, and the update writes there and nowhere else.
 TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
+    ASSERT_TRUE(Exists(kDeletedCopy + L"\\KLDN.EXE")) << "drive D: is not laid out (run through run-e2e.sh)";
+    const std::set<std::wstring> deletedCopy = Names(kDeletedCopy);
     Process setup(exe_);
     ASSERT_NE(setup.Id(), 0u);
 
@@ -159,6 +182,9 @@ TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
         EXPECT_EQ(written.size(), payload.decodedSize) << payload.fileName;
         EXPECT_EQ(Crc32(written), payload.crc32) << payload.fileName;
     }
+    EXPECT_EQ(Names(kGameFolder),
+              (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    EXPECT_EQ(Names(kDeletedCopy), deletedCopy) << "the update reached the recycle bin";
 
     Click(Button(info, L"OK"));
     EXPECT_EQ(setup.WaitExit(30s), 0u);
@@ -299,7 +325,8 @@ TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     EXPECT_EQ(FindTopWindow(setup.Id(), kInfoCaption), nullptr) << "completion reported after a failure";
     const std::vector<char> old = ReadAll(Game(L"mg_gra3.mbl"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "old bytes");
-    EXPECT_FALSE(Exists(Game(L"mg_data2.mbl")));
+    EXPECT_EQ(Names(kGameFolder), (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_gra3.mbl"}))
+        << "a failed update leaves nothing of its own";
     Shot("update-error");
     Click(Button(error, L"OK"));
 

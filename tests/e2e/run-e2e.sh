@@ -35,7 +35,19 @@ drives="$build/e2e-drives"
   fi
 ) 9>"$prefix.lock"
 
-mkdir -p "$drives/d/ROKEMソフト/カルドネア" "$drives/d/Program Files/Other" "$drives/e"
+# D: as a Windows system drive. The search meets its hazards first (Wine lists names in NTFS's
+# order): the recycle bin with a deleted copy of the game, then "Documents and Settings", a link
+# to "Users", below which "Application Data" and "History" lead back to ancestors, as on Windows.
+d="$drives/d"
+rm -rf "$d/ROKEMソフト"   # the game's folder of earlier versions of this script
+recycled="$d/\$Recycle.Bin/S-1-5-21-3623811015-3361044348-30300820-1013/\$R8QZ1K2"
+mkdir -p "$recycled" "$d/Program Files (x86)/ROKEMソフト/カルドネア" "$d/Program Files/Other" \
+         "$d/Users/Default/AppData/Local" "$d/Users/player/Documents" "$d/Windows/System32" "$drives/e"
+printf 'MZ deleted copy' > "$recycled/KLDN.EXE"
+printf 'deleted copy of the data' > "$recycled/mg_data.mbl"
+ln -sfn Users "$d/Documents and Settings"
+ln -sfn . "$d/Users/Default/AppData/Local/Application Data"
+ln -sfn .. "$d/Users/Default/AppData/Local/History"
 if [ ! -f "$drives/e/.tree-made" ]; then
   (cd "$drives/e" && mkdir -p tree/d{00..39}/s{000..099} && touch .tree-made)
 fi

@@ -23,11 +23,14 @@ class ManualChoiceOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         EmptyFolder("D:");
-        MakeTree({"D:\\Game\\", "D:\\Game\\mg_data.mbl", "D:\\Empty\\", "D:\\Odd\\", "D:\\Odd\\mg_data.mbl\\",
+        MakeTree({"D:\\mg_data.mbl", "D:\\Game\\", "D:\\Game\\Sub\\", "D:\\Game\\mg_data.mbl", "D:\\Empty\\", "D:\\Odd\\", "D:\\Odd\\mg_data.mbl\\",
                   "D:\\Other\\", "D:\\Other\\mg_data.mbl.bak", kSoft + "\\", kSoft + "\\MG_DATA.MBL"});
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM");
     }
-    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM"); }
+    void TearDown() override {
+        SetCurrentDirectoryA("C:\\");  // so that D: can be emptied by the next test
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM");
+    }
 };
 
 TEST_F(ManualChoiceOnDisk, StoresAFolderOnlyWhenItHoldsTheDataFile) {
@@ -36,6 +39,7 @@ TEST_F(ManualChoiceOnDisk, StoresAFolderOnlyWhenItHoldsTheDataFile) {
         ScriptedDialog dialog;
         bool accepted;
         std::string stored;
+        std::string currentFolder = "C:\\";
     };
     Case cases[] = {
         {"cancelled", ScriptedDialog::Cancelling(), false, "E:\\"},
@@ -46,9 +50,15 @@ TEST_F(ManualChoiceOnDisk, StoresAFolderOnlyWhenItHoldsTheDataFile) {
         {"the name is a folder", ScriptedDialog::Accepting("D:\\Odd"), false, "E:\\"},
         {"a longer name only", ScriptedDialog::Accepting("D:\\Other"), false, "E:\\"},
         {"no such folder", ScriptedDialog::Accepting("D:\\Missing"), false, "E:\\"},
+        // Typed relative to the current folder: stored as the absolute folder it names now.
+        {"relative name", ScriptedDialog::Accepting("Game"), true, "D:\\Game\\", "D:\\"},
+        {"the current folder", ScriptedDialog::Accepting("."), true, "D:\\Game\\", "D:\\Game"},
+        {"the parent of the current folder", ScriptedDialog::Accepting(".."), true, "D:\\Game\\", "D:\\Game\\Sub"},
+        {"the drive root", ScriptedDialog::Accepting("D:\\"), true, "D:\\", "C:\\"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetCurrentDirectoryA(c.currentFolder.c_str())) << c.currentFolder;
         StoreGameFolder("E:");
         EXPECT_EQ(ChooseFolderManually(c.dialog), c.accepted);
         EXPECT_EQ(ReadGameFolder(), c.stored);
