@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "base/ScopedWin.h"
+
 #include <limits>
 
 namespace setup::engine {
@@ -45,11 +47,9 @@ public:
             return false;
         // Open it as the program's own write would: read and write, no sharing. This fails while
         // any other handle is open on the file, or when writing it is denied.
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return IsAbsent(GetLastError());
-        CloseHandle(handle);
-        return true;
+        const ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file || IsAbsent(GetLastError());
     }
 
     bool Exists(const AnsiString& path) override { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

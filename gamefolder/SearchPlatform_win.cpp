@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <memory>
+
+#include "base/ScopedWin.h"
 #include "gamefolder/SearchPlatform.h"
 
 namespace setup::gamefolder {
@@ -16,15 +19,15 @@ public:
     bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
                    DirEntry& entry) override {
         WIN32_FIND_DATAA data;
-        const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return false;
-        auto* state = new Enumeration{find, ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory)};
+        ScopedFindHandle find(FindFirstFileA(pattern.c_str(), &data));
+        if (!find) return false;
+        auto state = std::make_unique<Enumeration>(
+            Enumeration{std::move(find), ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory)});
         if ((data.dwFileAttributes & state->excluded) == 0 || Next(*state, data)) {
-            handle = reinterpret_cast<FindHandle>(state);
+            handle = reinterpret_cast<FindHandle>(state.release());
             Take(data, entry);
             return true;
         }
-        Close(state);
         return false;
     }
 
@@ -35,7 +38,7 @@ public:
         return true;
     }
 
-    void FindClose(FindHandle handle) override { Close(reinterpret_cast<Enumeration*>(handle)); }
+    void FindClose(FindHandle handle) override { delete reinterpret_cast<Enumeration*>(handle); }
 
     void UpperCase(AnsiString& text) override {
         if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
@@ -57,20 +60,15 @@ public:
 private:
     // A Win32 find handle and the attribute bits whose entries it passes over.
     struct Enumeration {
-        HANDLE find;
+        ScopedFindHandle find;
         std::uint32_t excluded;
     };
 
     static bool Next(const Enumeration& e, WIN32_FIND_DATAA& data) {
         do {
-            if (!FindNextFileA(e.find, &data)) return false;
+            if (!FindNextFileA(e.find.Get(), &data)) return false;
         } while (data.dwFileAttributes & e.excluded);
         return true;
-    }
-
-    static void Close(Enumeration* e) {
-        ::FindClose(e->find);
-        delete e;
     }
 
     static void Take(const WIN32_FIND_DATAA& data, DirEntry& entry) {

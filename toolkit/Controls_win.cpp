@@ -1,5 +1,6 @@
 #include "toolkit/Controls.h"
 
+#include "base/ScopedWin.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 #include "base/TextCodec.h"
@@ -116,12 +117,12 @@ void TLabel::AdjustSize() {
     if (!autoSize_) return;
     std::wstring text = WindowText(handle_);
     if (text.empty()) text = L" ";  // an empty label keeps the size of one space
-    HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, parent_.FontHandle());
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(handle_, dc);
+    {
+        const ScopedWindowDC dc(handle_);
+        const ScopedSelect font(dc.Get(), parent_.FontHandle());
+        GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    }
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

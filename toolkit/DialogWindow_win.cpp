@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/ScopedWin.h"
 #include "base/Exception.h"
 #include "toolkit/ModalLoop.h"
 #include "base/TextCodec.h"
@@ -38,13 +39,11 @@ HFONT DialogFont() {
 }
 
 SIZE MeasureText(const std::wstring& text, int maxWidth) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, DialogFont());
+    const ScopedWindowDC screen(nullptr);
+    const ScopedSelect font(screen.Get(), DialogFont());
     RECT r{0, 0, maxWidth, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+    DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ScopedWin.h"
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderPath.h"
 #include "toolkit/MessageDialog.h"
@@ -44,15 +45,14 @@ std::wstring WindowText(HWND window) {
 std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     std::vector<AnsiString> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(folders::JoinPath(folder, "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    const ScopedFindHandle search(FindFirstFileA(folders::JoinPath(folder, "*").c_str(), &found));
+    if (!search) return names;
     do {
         const AnsiString name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") {
             names.push_back(name);
         }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.Get(), &found));
     std::sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
         return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size())) == CSTR_LESS_THAN;
@@ -62,25 +62,23 @@ std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
 
 // A folder of 14 x 11 pixels at (x, y); an open one shows its front flap tilted.
 void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 96, 0));
-    HBRUSH back = CreateSolidBrush(RGB(224, 176, 48));
-    HBRUSH front = CreateSolidBrush(RGB(255, 224, 112));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, back);
-    const POINT body[] = {{x, y + 1}, {x + 5, y + 1}, {x + 6, y + 2}, {x + 13, y + 2}, {x + 13, y + 11}, {x, y + 11}};
-    Polygon(dc, body, 6);
-    SelectObject(dc, front);
+    // Declared before the selections, so that they are deselected before they are deleted.
+    const ScopedPen pen(CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+    const ScopedBrush back(CreateSolidBrush(RGB(224, 176, 48)));
+    const ScopedBrush front(CreateSolidBrush(RGB(255, 224, 112)));
+    const ScopedSelect selectedPen(dc, pen.Get());
+    {
+        const ScopedSelect selectedBrush(dc, back.Get());
+        const POINT body[] = {{x, y + 1}, {x + 5, y + 1}, {x + 6, y + 2}, {x + 13, y + 2}, {x + 13, y + 11}, {x, y + 11}};
+        Polygon(dc, body, 6);
+    }
+    const ScopedSelect selectedBrush(dc, front.Get());
     if (open) {
         const POINT flap[] = {{x + 3, y + 5}, {x + 15, y + 5}, {x + 13, y + 11}, {x, y + 11}};
         Polygon(dc, flap, 4);
     } else {
         Rectangle(dc, x, y + 4, x + 14, y + 12);
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(front);
-    DeleteObject(back);
-    DeleteObject(pen);
 }
 
 // The folder dialog window, made for one request.
@@ -244,11 +242,12 @@ private:
         SendMessageW(folderList_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        HGDIOBJ oldFont = SelectObject(dc, dialogs::DialogFont());
-        RECT textRect = item.rcItem;
-        textRect.left = x + 18;
-        DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        SelectObject(dc, oldFont);
+        {
+            const ScopedSelect font(dc, dialogs::DialogFont());
+            RECT textRect = item.rcItem;
+            textRect.left = x + 18;
+            DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
     }
 

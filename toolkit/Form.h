@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopedWin.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Graphics.h"
 
@@ -131,8 +132,8 @@ private:
     bool Build(const forms::ObjectDesc& description, const std::string& sourceName);
     void ShowWith(int showCommand);
     void DoShowHandler();
-    HFONT FontHandle() const { return fontHandle_; }
-    HBRUSH BackgroundBrush() const { return brush_; }
+    HFONT FontHandle() const { return fontHandle_.Get(); }
+    HBRUSH BackgroundBrush() const { return brush_.Get(); }
     void FocusFirstControl();
 
     std::string className_;
@@ -141,8 +142,8 @@ private:
     TColor color_ = clBtnFace;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFont font_;
-    HFONT fontHandle_ = nullptr;
-    HBRUSH brush_ = nullptr;
+    ScopedFont fontHandle_;  // released after the window is destroyed
+    ScopedBrush brush_;
     std::map<std::string, Binding> bindings_;
     std::map<std::string, std::function<void()>> handlers_;
     std::vector<std::unique_ptr<TControl>> controls_;

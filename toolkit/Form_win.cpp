@@ -111,8 +111,6 @@ TForm::~TForm() {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
     }
-    if (fontHandle_) DeleteObject(fontHandle_);
-    if (brush_) DeleteObject(brush_);
 }
 
 TForm* TForm::FromHandle(HWND window) {
@@ -220,8 +218,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
         outerHeight = r.bottom - r.top;
     }
 
-    fontHandle_ = CreateFontFrom(font_);
-    brush_ = CreateSolidBrush(ColorToRGB(color_));
+    fontHandle_.Reset(CreateFontFrom(font_));
+    brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
                               Utf8ToWide(caption).c_str(), style, left.value_or(0), top.value_or(0), outerWidth,
                               outerHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -493,7 +491,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(handle_, &r);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, brush_);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush_.Get());
         return 1;
     }
     case WM_CTLCOLORSTATIC:
@@ -501,7 +499,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, ColorToRGB(font_.Color));
         SetBkColor(dc, ColorToRGB(color_));
-        return reinterpret_cast<LRESULT>(brush_);
+        return reinterpret_cast<LRESULT>(brush_.Get());
     }
     default:
         break;

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "base/ScopedWin.h"
 
 namespace setup {
 
@@ -88,7 +91,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     TCanvas& Canvas() { return canvas_; }
-    HDC DC() const { return dc_; }
+    HDC DC() const { return dc_.Get(); }
     // Called after every drawing call (the image control repaints itself).
     std::function<void()> OnChange;
 
@@ -98,9 +101,10 @@ private:
 
     int width_;
     int height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
+    // Released in reverse: the bitmap leaves the DC, is deleted, then the DC.
+    ScopedMemoryDC dc_;
+    ScopedBitmap bitmap_;
+    std::optional<ScopedSelect> selected_;
     unsigned char* bits_ = nullptr;
     TCanvas canvas_;
 };

@@ -9,19 +9,6 @@ namespace {
 
 int Stride(int width) { return (width * 3 + 3) & ~3; }
 
-// Selects a GDI object for the lifetime of the scope.
-class Selected {
-public:
-    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~Selected() { SelectObject(dc_, old_); }
-    Selected(const Selected&) = delete;
-    Selected& operator=(const Selected&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
 }  // namespace
 
 COLORREF ColorToRGB(TColor color) {
@@ -40,7 +27,7 @@ HFONT CreateFontFrom(const TFont& font) {
 
 TBitmap::TBitmap(int width, int height)
     : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), canvas_(*this) {
-    dc_ = CreateCompatibleDC(nullptr);
+    dc_.Reset(CreateCompatibleDC(nullptr));
     if (width_ > 0 && height_ > 0) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -50,44 +37,36 @@ TBitmap::TBitmap(int width, int height)
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap_) {
-            DeleteDC(dc_);
-            throw std::bad_alloc();
-        }
+        bitmap_.Reset(CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!bitmap_) throw std::bad_alloc();
         bits_ = static_cast<unsigned char*>(bits);
         std::memset(bits_, 0xFF, static_cast<std::size_t>(Stride(width_)) * static_cast<std::size_t>(height_));
-        oldBitmap_ = SelectObject(dc_, bitmap_);
+        selected_.emplace(dc_.Get(), bitmap_.Get());
     }
 }
 
-TBitmap::~TBitmap() {
-    if (oldBitmap_) SelectObject(dc_, oldBitmap_);
-    if (bitmap_) DeleteObject(bitmap_);
-    DeleteDC(dc_);
-}
+TBitmap::~TBitmap() = default;
 
 void TBitmap::Changed() {
     if (OnChange) OnChange();
 }
 
-HDC TCanvas::Handle() const { return bitmap_.dc_; }
+HDC TCanvas::Handle() const { return bitmap_.dc_.Get(); }
 
 void TCanvas::FillRect(const TRect& rect) {
     if (Brush.Style == bsClear) return;
-    HBRUSH brush = CreateSolidBrush(ColorToRGB(Brush.Color));
+    const ScopedBrush brush(CreateSolidBrush(ColorToRGB(Brush.Color)));
     const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    ::FillRect(bitmap_.dc_, &r, brush);
-    DeleteObject(brush);
+    ::FillRect(bitmap_.dc_.Get(), &r, brush.Get());
     bitmap_.Changed();
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
     const std::wstring text = Utf8ToWide(textUtf8);
-    HDC dc = bitmap_.dc_;
-    HFONT font = CreateFontFrom(Font);
+    HDC dc = bitmap_.dc_.Get();
+    const ScopedFont font(CreateFontFrom(Font));
     {
-        Selected selected(dc, font);
+        const ScopedSelect selected(dc, font.Get());
         SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
         SetTextColor(dc, ColorToRGB(Font.Color));
         if (Brush.Style == bsClear) {
@@ -98,7 +77,6 @@ void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
         }
         ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
     }
-    DeleteObject(font);
     bitmap_.Changed();
 }
 
