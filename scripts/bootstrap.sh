@@ -11,6 +11,7 @@ packages=(
   wine wine64                            # never wine32: 32-bit code cannot run on these machines
   xvfb x11-utils xdotool imagemagick
   locales fonts-ipafont-gothic
+  fonts-wine                             # Wine's own symbols: title-bar buttons, not "0 1 r"
   python3-pefile                         # packaging checks read the executables (pe_check.py)
   osslsigncode                           # make dist signs and verifies Authenticode signatures
   openssl                                # release tests make a throwaway CA and signing certificate

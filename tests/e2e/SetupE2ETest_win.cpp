@@ -238,18 +238,21 @@ TEST_F(SetupE2E, OneCopyPerLogon) {
         return count;
     };
     ASSERT_TRUE(WaitUntil([&] { return ended() >= 9; }, 60s)) << ended() << " of 10 ended";
-    Sleep(1000);  // a tenth exit, wrongly, would show here
     Process* survivor = nullptr;
     for (Process& p : copies) {
         if (p.Running()) {
             EXPECT_EQ(survivor, nullptr) << "two copies run";
             survivor = &p;
-        } else {
-            EXPECT_EQ(p.WaitExit(0ms), 1u);
         }
     }
     ASSERT_NE(survivor, nullptr) << "no copy runs";
+    // Its main window is up only once it holds the mutex: from then on it cannot end with 1, so
+    // the outcome is decided without waiting for a tenth exit that must not come.
     ASSERT_NE(WaitTopWindow(survivor->Id(), kMainCaption, 30s), nullptr);
+    EXPECT_TRUE(survivor->Running());
+    for (Process& p : copies) {
+        if (&p != survivor) EXPECT_EQ(p.WaitExit(0ms), 1u);
+    }
 
     // Killed, the running copy leaves nothing behind: the next start runs normally.
     survivor->Kill();
