@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Path.h"
 #include "base/ScopedWin.h"
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderPath.h"
@@ -45,7 +46,7 @@ std::wstring WindowText(HWND window) {
 std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     std::vector<AnsiString> names;
     WIN32_FIND_DATAA found;
-    const ScopedFindHandle search(FindFirstFileA(folders::JoinPath(folder, "*").c_str(), &found));
+    const ScopedFindHandle search(FindFirstFileA(JoinPath(folder, "*").c_str(), &found));
     if (!search) return names;
     do {
         const AnsiString name = found.cFileName;
@@ -203,7 +204,7 @@ private:
         const AnsiString current = chain.empty() ? folder : chain.back();
         const int childLevel = static_cast<int>(chain.size());
         for (const AnsiString& name : SubfolderNames(current)) {
-            entries_.push_back({folders::JoinPath(current, name), childLevel, false});
+            entries_.push_back({JoinPath(current, name), childLevel, false});
         }
 
         SendMessageW(folderList_, WM_SETREDRAW, FALSE, 0);

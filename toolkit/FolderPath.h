@@ -35,9 +35,6 @@ AnsiString ParentFolder(const AnsiString& path);
 // The last component of path, or the root itself when path is a root.
 AnsiString FolderName(const AnsiString& path);
 
-// folder and name joined with exactly one "\".
-AnsiString JoinPath(const AnsiString& folder, const AnsiString& name);
-
 // The root of an absolute folder and each folder below it down to the folder itself:
 // "C:\a\b" -> {"C:\", "C:\a", "C:\a\b"}.
 std::vector<AnsiString> Ancestry(const AnsiString& folder);

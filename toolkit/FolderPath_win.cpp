@@ -70,13 +70,6 @@ AnsiString FolderName(const AnsiString& path) {
     return p.substr(sep == AnsiString::npos ? root : sep + 1);
 }
 
-AnsiString JoinPath(const AnsiString& folder, const AnsiString& name) {
-    if (folder.empty()) return name;
-    const std::size_t last = LastCharStart(folder);
-    const bool endsWithSeparator = last == folder.size() - 1 && IsSeparatorAt(folder, last);
-    return endsWithSeparator ? folder + name : folder + "\\" + name;
-}
-
 std::vector<AnsiString> Ancestry(const AnsiString& folder) {
     const AnsiString p = WithoutTrailingSeparator(folder);
     const std::size_t root = RootLength(p);

@@ -40,6 +40,7 @@ TEST(Path, JoinAndAppendAddExactlyOneSeparator) {
         {"D:\\Games", "D:\\Games\\mg_gra3.mbl", "D:\\Games\\"},
         {"D:\\Games\\", "D:\\Games\\mg_gra3.mbl", "D:\\Games\\"},
         {"D:\\" + kSo, "D:\\" + kSo + "\\mg_gra3.mbl", "D:\\" + kSo + "\\"},
+        {"D:\\" + kSo + "\\", "D:\\" + kSo + "\\mg_gra3.mbl", "D:\\" + kSo + "\\"},
         {"\\\\server\\share", "\\\\server\\share\\mg_gra3.mbl", "\\\\server\\share\\"},
     };
     for (const auto& c : cases) {

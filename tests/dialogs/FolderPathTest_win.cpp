@@ -53,14 +53,6 @@ TEST(FolderPath, RootParentAndName) {
     }
 }
 
-TEST(FolderPath, JoinAddsExactlyOneSeparator) {
-    EXPECT_EQ(U(JoinPath(A("C:\\"), "a")), "C:\\a");
-    EXPECT_EQ(U(JoinPath(A("C:\\x"), "a")), "C:\\x\\a");
-    EXPECT_EQ(U(JoinPath(A("C:\\表"), "a")), "C:\\表\\a");  // 0x5C as a trail byte is no separator
-    EXPECT_EQ(U(JoinPath(A("C:\\表\\"), "a")), "C:\\表\\a");
-    EXPECT_EQ(U(JoinPath("", "a")), "a");
-}
-
 TEST(FolderPath, AncestryFromTheRootDown) {
     auto utf8 = [](const std::vector<AnsiString>& chain) {
         std::vector<std::string> out;
