@@ -7,7 +7,6 @@
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
 PRESETS_RUN := native native-asan fuzz win64 win32
-XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 
 .PHONY: all bootstrap build test run dist clean $(addprefix build-,$(PRESETS_RUN)) $(addprefix test-,$(PRESETS_RUN))
 
@@ -27,9 +26,9 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(filter-out win64,$(PRESETS_RUN))): test-%: build-%
 	ctest --preset $*
 
-# Windows programs need an X display for their windows; Xvfb gives each run its own.
+# Every Windows test makes its own X display (scripts/own-display.sh), so ctest runs as it is.
 test-win64: build-win64
-	$(XVFB) ctest --preset win64
+	ctest --preset win64
 
 test: $(addprefix test-,$(PRESETS_RUN))
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"

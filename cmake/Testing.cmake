@@ -24,8 +24,9 @@ set(SETUP_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 # setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [WINDOWS_ONLY] [NATIVE_ONLY])
 # One test program, registered as one ctest entry that runs all of its cases.
 # PREFIX: under Wine, run in a Wine prefix of its own, build/<preset>/prefix-<prefix>, for tests that
-# change what every program of a prefix sees (registry keys, drives); tests sharing a PREFIX never
-# run at the same time.
+# change what every program of a prefix sees (registry keys, drives) and for tests that open
+# windows, whose Wine desktop must not be another test's; tests sharing a PREFIX never run at the
+# same time. Every Windows test runs on an X display of its own (scripts/wine-run.sh).
 function(setup_add_gtest name)
   cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)

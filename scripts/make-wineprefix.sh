@@ -40,4 +40,9 @@ find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
   rm -f "$link"
   mkdir -p "$link"
 done
+# Wine draws the title bars' buttons with its own Marlett font, which this Wine does not find in
+# its data folder; without it the buttons read "0 1 r". The prefix gets a copy (fonts-wine).
+if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
+fi
 touch "$prefix/.setup-ready"

@@ -5,6 +5,8 @@
 # are replaced by empty folders, so that the search the dialog test starts walks only the prefix
 # on C: and not the whole home folder.
 set -euo pipefail
+# A display of its own, before the prefix is prepared (scripts/own-display.sh).
+[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
 
 prefix="$1" screen="$2"
 shift 2

@@ -4,8 +4,10 @@
 # Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
 # a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
 # to be aborted. C: is the prefix's own small tree; Z: is a network drive, never searched.
-# Needs an X display ($DISPLAY); screenshots go to BUILD_DIR/screenshots.
+# Runs on an X display of its own; screenshots go to BUILD_DIR/screenshots.
 set -euo pipefail
+# A display of its own, before the prefix is prepared (scripts/own-display.sh).
+[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
 
 build="$(cd "$1" && pwd)"
 driver="$2" setup_exe="$3"

@@ -11,6 +11,8 @@
 # are replaced by empty folders, so a search of C: walks the prefix only.
 #   with-test-drives.sh WINE_RUN PREFIX DRIVES_DIR PROGRAM [ARGS...]
 set -euo pipefail
+# A display of its own, before the prefix is prepared (scripts/own-display.sh).
+[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
 
 wine_run="$1" prefix="$2" drives="$3"
 shift 3
