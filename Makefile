@@ -23,12 +23,12 @@ $(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
 
 build: $(addprefix build-,$(PRESETS_RUN))
 
-$(addprefix test-,$(filter-out win64,$(PRESETS_RUN))): test-%: build-%
+$(addprefix test-,$(filter-out win64 win32,$(PRESETS_RUN))): test-%: build-%
 	ctest --preset $*
 
 # Windows programs need an X display for their windows; Xvfb gives each run its own.
-test-win64: build-win64
-	$(XVFB) ctest --preset win64
+test-win64 test-win32: test-%: build-%
+	$(XVFB) ctest --preset $*
 
 test: $(addprefix test-,$(PRESETS_RUN))
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
