@@ -10,8 +10,9 @@
 #   sysroot/        the i386 packages, unpacked; qemu-i386 -L takes it as the guest's root
 #   lib/wine/wine64 a copy of the host's 64-bit loader. Wine 8.0 starts 32-bit programs with the
 #                   file `wine` beside its own loader, so that copy gets a sibling:
-#   lib/wine/wine   runs the i386 loader from the sysroot under qemu-i386
-#   bin/wine        what the test scripts call: the private loader with the paths it needs
+#   lib/wine/wine   runs lib/wine/wine.i386, the i386 loader, under qemu-i386
+#   bin/            what the test scripts call by name: wine (the private loader with the paths
+#                   it needs), wineboot, winepath, winecfg
 #   .ready          written last
 set -euo pipefail
 
@@ -99,10 +100,10 @@ private_setup() {
   apt-cache show "libwine:i386=$version" >/dev/null 2>&1 ||
     { echo "setup-wine32: no libwine:i386 $version in the package lists; run scripts/bootstrap.sh" >&2; exit 1; }
 
-  echo "setup-wine32: fetching the i386 Wine $version and its libraries into $dir"
   local started=$SECONDS
   mkdir -p "$dir/debs"
   if [ ! -f "$dir/debs/.complete" ]; then
+    echo "setup-wine32: fetching the i386 Wine $version and its libraries into $dir"
     # Every i386 package these need, recursively; arch-independent ones (data, fonts) come from
     # the host, whose copies qemu shows through where the sysroot has no file of that name.
     local closure
@@ -125,20 +126,25 @@ private_setup() {
     touch "$dir/sysroot/.unpacked"
   fi
 
-  # The packages' scripts do not run when unpacked: libwine's would have copied the MinGW zlib
-  # that Wine's own DLLs load.
+  # Unpacking skips the packages' scripts; libwine's would have put MinGW's zlib, which Wine's
+  # 32-bit DLLs import, among them. Without it the 32-bit half of a new prefix stays empty.
   cp /usr/i686-w64-mingw32/lib/zlib1.dll "$dir/sysroot/usr/lib/i386-linux-gnu/wine/i386-windows/"
 
-  # The loader copy finds ntdll.so and Wine's data (wine.inf, NLS tables) relative to itself.
-  mkdir -p "$dir/lib/wine" "$dir/lib/x86_64-linux-gnu" "$dir/share" "$dir/sysroot/usr/share" "$dir/bin"
+  # Both loaders live in lib/wine, as copies: each finds its ntdll.so and Wine's data (wine.inf,
+  # NLS tables) relative to the folder of its own executable, and starts a new process with the
+  # file "wine" or "wine64" in that folder. For the i386 loader that folder is the one qemu is
+  # given, and its own name there must not be "wine", which has to be the wrapper around qemu:
+  # run as "wine" (qemu -0), it would otherwise start 32-bit children natively and fail.
+  mkdir -p "$dir/lib/wine" "$dir/lib/x86_64-linux-gnu" "$dir/lib/i386-linux-gnu" "$dir/share" "$dir/bin"
   ln -sfn /usr/lib/x86_64-linux-gnu/wine "$dir/lib/x86_64-linux-gnu/wine"
+  ln -sfn "$dir/sysroot/usr/lib/i386-linux-gnu/wine" "$dir/lib/i386-linux-gnu/wine"
   ln -sfn /usr/share/wine "$dir/share/wine"
-  [ -e "$dir/sysroot/usr/share/wine" ] || ln -sfn /usr/share/wine "$dir/sysroot/usr/share/wine"
   cp /usr/lib/wine/wine64 "$dir/lib/wine/wine64"
+  cp "$dir/sysroot/usr/lib/wine/wine" "$dir/lib/wine/wine.i386"
   cat > "$dir/lib/wine/wine" <<EOF
 #!/bin/sh
 # The i386 Wine loader, emulated. It must not re-exec itself (that would run it natively).
-WINELOADERNOEXEC=1 exec qemu-i386 -L "$dir/sysroot" "$dir/sysroot/usr/lib/wine/wine" "\$@"
+WINELOADERNOEXEC=1 exec qemu-i386 -L "$dir/sysroot" -0 "$dir/lib/wine/wine" "$dir/lib/wine/wine.i386" "\$@"
 EOF
   cat > "$dir/bin/wine" <<EOF
 #!/bin/sh
@@ -153,12 +159,11 @@ EOF
   cat > "$dir/bin/wineboot" <<EOF
 #!/bin/sh
 "$dir/bin/wine" wineboot.exe "\$@" || exit
-# The 32-bit DLLs of Wine load MinGW's zlib as a native DLL from the 32-bit system folder, which
-# wineboot leaves without it (libwine's install script provides it). With it in place, an update
-# completes the 32-bit half of the prefix set-up, which failed without it.
+# Wine's 32-bit user32 imports MinGW's zlib; a program started later looks for it in the 32-bit
+# system folder, where wineboot does not put it.
 sys="\${WINEPREFIX:-\$HOME/.wine}/drive_c/windows/syswow64"
 if [ -d "\$sys" ] && [ ! -f "\$sys/zlib1.dll" ]; then
-  cp /usr/i686-w64-mingw32/lib/zlib1.dll "\$sys/" && exec "$dir/bin/wine" wineboot.exe -u
+  cp /usr/i686-w64-mingw32/lib/zlib1.dll "\$sys/"
 fi
 EOF
   chmod +x "$dir/lib/wine/wine" "$dir/bin"/*
