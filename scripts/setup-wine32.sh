@@ -150,6 +150,13 @@ EOF
 #!/bin/sh
 # Wine with both halves: 64-bit natively, 32-bit under qemu.
 export WINEDLLPATH="$dir/sysroot/usr/lib/i386-linux-gnu/wine\${WINEDLLPATH:+:\$WINEDLLPATH}"
+# A 32-bit program named by its Linux path starts on the 32-bit loader, as with an installed
+# 32-bit Wine. The 64-bit one would hand it to start.exe, whose child it would then be, on
+# start.exe's desktop instead of the one its own settings name.
+machine() { od -An -tx1 -j "\$((\$(od -An -tu4 -j60 -N4 "\$1") + 4))" -N2 "\$1" | tr -d ' \n'; }
+if [ -f "\$1" ] && [ "\$(machine "\$1" 2>/dev/null)" = 4c01 ]; then
+  exec "$dir/lib/wine/wine" "\$@"
+fi
 exec "$dir/lib/wine/wine64" "\$@"
 EOF
   # Wine's own launchers for its programs call the system's wine; these call this one.
