@@ -13,7 +13,7 @@
 #   lib/wine/wine   runs lib/wine/wine.i386, the i386 loader, under qemu-i386
 #   bin/            what the test scripts call by name: wine (the private loader with the paths
 #                   it needs), wineboot, winepath, winecfg
-#   .ready          written last
+#   .ready          written last; holds the Wine version
 set -euo pipefail
 
 SUDO=""
@@ -92,11 +92,15 @@ private_setup() {
   dir="$(cd "$dir" && pwd)"
   exec 9>"$dir.lock"
   flock 9
-  [ -f "$dir/.ready" ] && return 0
-
-  command -v qemu-i386 >/dev/null || { echo "setup-wine32: qemu-i386 missing; run scripts/bootstrap.sh" >&2; exit 1; }
+  # The i386 half must be the host Wine's version: after an upgrade of the host's, start over.
   local version
   version="$(dpkg-query -W -f='${Version}' libwine:amd64)"
+  [ "$(cat "$dir/.ready" 2>/dev/null)" = "$version" ] && return 0
+  if [ "$(cat "$dir/debs/.complete" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$dir/debs" "$dir/sysroot"
+  fi
+
+  command -v qemu-i386 >/dev/null || { echo "setup-wine32: qemu-i386 missing; run scripts/bootstrap.sh" >&2; exit 1; }
   apt-cache show "libwine:i386=$version" >/dev/null 2>&1 ||
     { echo "setup-wine32: no libwine:i386 $version in the package lists; run scripts/bootstrap.sh" >&2; exit 1; }
 
@@ -112,7 +116,7 @@ private_setup() {
                         --no-replaces --no-enhances wine32:i386 libwine:i386 "${x_extensions[@]/%/:i386}" |
         grep -E '^[a-z0-9][^ <]*:i386$' | grep -Ev '^(wine32|libwine):i386$' | sort -u)
     (cd "$dir/debs" && apt-get download -qq "wine32:i386=$version" "libwine:i386=$version" "${closure[@]}")
-    touch "$dir/debs/.complete"
+    echo "$version" > "$dir/debs/.complete"
   fi
 
   if [ ! -f "$dir/sysroot/.unpacked" ]; then
@@ -174,7 +178,7 @@ if [ -d "\$sys" ] && [ ! -f "\$sys/zlib1.dll" ]; then
 fi
 EOF
   chmod +x "$dir/lib/wine/wine" "$dir/bin"/*
-  touch "$dir/.ready"
+  echo "$version" > "$dir/.ready"
   echo "setup-wine32: ready in $((SECONDS - started)) s ($(du -sh "$dir/debs" | cut -f1) of packages)"
 }
 
