@@ -154,11 +154,19 @@ EOF
 #!/bin/sh
 # Wine with both halves: 64-bit natively, 32-bit under qemu.
 export WINEDLLPATH="$dir/sysroot/usr/lib/i386-linux-gnu/wine\${WINEDLLPATH:+:\$WINEDLLPATH}"
+prefix="\${WINEPREFIX:-\$HOME/.wine}"
+# Wine's 32-bit user32 imports MinGW's zlib and looks for it in the 32-bit system folder, where
+# wineboot does not put it.
+sys="\$prefix/drive_c/windows/syswow64"
+if [ -d "\$sys" ] && [ ! -f "\$sys/zlib1.dll" ]; then
+  cp /usr/i686-w64-mingw32/lib/zlib1.dll "\$sys/"
+fi
 # A 32-bit program named by its Linux path starts on the 32-bit loader, as with an installed
 # 32-bit Wine. The 64-bit one would hand it to start.exe, whose child it would then be, on
-# start.exe's desktop instead of the one its own settings name.
+# start.exe's desktop instead of the one its own settings name. A new prefix is made by the
+# 64-bit loader, which makes it 64-bit.
 machine() { od -An -tx1 -j "\$((\$(od -An -tu4 -j60 -N4 "\$1") + 4))" -N2 "\$1" | tr -d ' \n'; }
-if [ -f "\$1" ] && [ "\$(machine "\$1" 2>/dev/null)" = 4c01 ]; then
+if [ -f "\$prefix/system.reg" ] && [ -f "\$1" ] && [ "\$(machine "\$1" 2>/dev/null)" = 4c01 ]; then
   exec "$dir/lib/wine/wine" "\$@"
 fi
 exec "$dir/lib/wine/wine64" "\$@"
@@ -170,12 +178,8 @@ EOF
   cat > "$dir/bin/wineboot" <<EOF
 #!/bin/sh
 "$dir/bin/wine" wineboot.exe "\$@" || exit
-# Wine's 32-bit user32 imports MinGW's zlib; a program started later looks for it in the 32-bit
-# system folder, where wineboot does not put it.
-sys="\${WINEPREFIX:-\$HOME/.wine}/drive_c/windows/syswow64"
-if [ -d "\$sys" ] && [ ! -f "\$sys/zlib1.dll" ]; then
-  cp /usr/i686-w64-mingw32/lib/zlib1.dll "\$sys/"
-fi
+# A 32-bit program may come next: "wine" puts MinGW's zlib into the new 32-bit system folder.
+"$dir/bin/wine" --version >/dev/null
 EOF
   chmod +x "$dir/lib/wine/wine" "$dir/bin"/*
   echo "$version" > "$dir/.ready"
