@@ -23,12 +23,9 @@ $(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
 
 build: $(addprefix build-,$(PRESETS_RUN))
 
-$(addprefix test-,$(filter-out win64,$(PRESETS_RUN))): test-%: build-%
-	ctest --preset $*
-
 # Every Windows test makes its own X display (scripts/own-display.sh), so ctest runs as it is.
-test-win64: build-win64
-	ctest --preset win64
+$(addprefix test-,$(PRESETS_RUN)): test-%: build-%
+	ctest --preset $*
 
 test: $(addprefix test-,$(PRESETS_RUN))
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"

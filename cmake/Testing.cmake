@@ -1,7 +1,7 @@
 # Test helpers. GoogleTest is built from Debian's sources so that the same framework serves the
 # native build and the Windows cross builds. Windows test programs run under Wine through
-# CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh); the i686 build has no emulator, so its tests
-# are built but not registered.
+# CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh, for i686 scripts/wine32-run.sh); a cross
+# build without an emulator builds its tests but does not register them.
 
 enable_testing()
 
@@ -20,6 +20,22 @@ else()
 endif()
 
 set(SETUP_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+
+# i686 under Wine: the 32-bit half of Wine is a private copy run by qemu (scripts/setup-wine32.sh).
+# Test scripts call `wine`, `wineboot` and `winepath` by name, so ctest puts that copy's launchers
+# first in PATH for every test; it sets the copy up first if needed.
+set(SETUP_WINE32_DIR "" CACHE PATH "Private 32-bit Wine for the i686 tests (empty: none)")
+if(SETUP_WINE32_DIR AND SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
+  set(env_file ${CMAKE_BINARY_DIR}/wine32-env.cmake)
+  file(WRITE ${env_file}
+"execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/setup-wine32.sh ${SETUP_WINE32_DIR} RESULT_VARIABLE wine32_setup)
+if(NOT wine32_setup EQUAL 0)
+  message(FATAL_ERROR \"the 32-bit Wine in ${SETUP_WINE32_DIR} could not be set up\")
+endif()
+set(ENV{PATH} \"${SETUP_WINE32_DIR}/bin:\$ENV{PATH}\")
+")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+endif()
 
 # setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [WINDOWS_ONLY] [NATIVE_ONLY])
 # One test program, registered as one ctest entry that runs all of its cases.

@@ -47,3 +47,9 @@ for loc in ja_JP en_US; do
     $SUDO locale-gen >/dev/null
   fi
 done
+
+# The i686 tests run under Wine with its 32-bit half emulated: qemu-user from backports and a
+# private, unpacked i386 Wine in the win32 build folder (see setup-wine32.sh).
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$here/setup-wine32.sh" --system
+"$here/setup-wine32.sh" "$here/../build/win32/wine32"
