@@ -1,6 +1,5 @@
-// The payload container: an 8-byte header, then a token stream. Everything that reads or writes
-// a container (decoder, checks, installer, packer, tests, benchmark, fuzzers) takes the header
-// layout and the match lengths from here.
+// The payload container: an 8-byte header, then a token stream. The decoder, the checks, the
+// installer and the packer all read the layout and the match lengths from here.
 //
 // Token stream: groups of one flag byte and exactly eight items. Flag bit 7 describes the first
 // item, bit 0 the eighth. A clear bit is a literal (one byte); a set bit a match B1 B2: length
