@@ -38,19 +38,16 @@ void InstallPayload(const AnsiString& name, const AnsiString& path) {
 
 void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryStream& output) {
     const auto resource = resources.Open(name);
-    resource->Read(InputBuffer, sizeof InputBuffer);
+    const ContainerHeader header = StartContainer(*resource);
     CheckPayloadHeader(name, InputBuffer, resource->Size());
 
-    DecodedSize = InputBuffer[2] | InputBuffer[3] << 8 | static_cast<std::uint32_t>(InputBuffer[4]) << 16;
-    OutputFill = 0;
-    Produced = 0;
     // A payload that the build did not record cannot be checked, and one whose size field
     // differs from the record is damaged; stop before decoding up to 16 MB of it.
     const auto* record = FindRecord(name);
-    if (record == nullptr || record->decodedSize != DecodedSize) throw EPayloadDamaged(name);
+    if (record == nullptr || record->decodedSize != header.decodedSize) throw EPayloadDamaged(name);
 
     // One allocation of the final size instead of repeated growth while decoding.
-    output.Reserve(DecodedSize);
+    output.Reserve(header.decodedSize);
     DecodePayload(*resource, output);
     CheckDecodedPayload(name, resource->Size(), output.Data(), output.Size(), record->crc32);
 }  // the resource stream is released here, before anything is written

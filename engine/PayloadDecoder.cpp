@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::uint32_t kBlock = kBlockSize;  // 32-bit copy for the index arithmetic
 constexpr std::uint32_t kRingMask = kBlock - 1;
-constexpr std::uint8_t kMatchLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
 
 // Bytes that refills moved out of InputBuffer during the last payload.
 std::uint64_t refilledBytes = 0;
@@ -107,6 +106,21 @@ void SyncRing(std::uint32_t fill) {
 void (*ProgressMark)() = WriteDot;
 
 std::uint64_t ConsumedBytes() { return refilledBytes + InputPos; }
+
+ContainerHeader StartContainer(PayloadSource& source) {
+    source.Read(InputBuffer, sizeof InputBuffer);
+    const ContainerHeader header = ParseContainerHeader(InputBuffer);
+    DecodedSize = header.decodedSize;
+    OutputFill = 0;
+    Produced = 0;
+    return header;
+}
+
+ContainerHeader DecodeContainer(PayloadSource& source, OutputStream& output) {
+    const ContainerHeader header = StartContainer(source);
+    DecodePayload(source, output);
+    return header;
+}
 
 // Bounds, for any input: a group starts with InputPos < 16,384 (the refill below brings it back)
 // and reads at most 17 bytes, plus up to 8 beyond them in a literal copy; it starts with

@@ -1,16 +1,5 @@
-// Decoder of the payload container (an 8-byte header and an LZSS token stream).
-//
-// Container, multi-byte fields little-endian:
-//   offset 0  2 bytes   Magic "YP"
-//   offset 2  3 bytes   DecodedSize
-//   offset 5  3 bytes   PackedSize, the container's size minus 8
-//   offset 8            token stream: groups of one flag byte and exactly eight items. Flag bit 7
-//                       describes the first item, bit 0 the eighth. A clear bit is a literal (one
-//                       byte); a set bit a match B1 B2: length MatchLengths[B1 & 15] (3..12, 14,
-//                       16, 24, 32, 64, 128), distance (B1 >> 4) + B2 * 16 (0..4,095).
-// A match copies byte by byte from distance bytes back in a 16,384-byte history ring that starts
-// as zeros: reaching back before the start gives zeros, a length above the distance repeats the
-// last distance bytes, and distance 0 reads the byte written 16,384 positions earlier.
+// Decoder of the payload container (an 8-byte header and an LZSS token stream; the format is
+// described in ContainerFormat.h).
 //
 // Contract of DecodePayload:
 // - Reads InputBuffer as the caller filled it, then the source in blocks of 16,384 bytes. It
@@ -34,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/ContainerFormat.h"
 
 namespace setup::engine {
 
@@ -70,6 +61,17 @@ extern std::uint32_t GroupCount;
 // and Produced set to 0. Pulls the rest from source in 16,384-byte blocks and appends exactly
 // DecodedSize bytes to output. Calls ProgressMark once every 256 groups.
 void DecodePayload(PayloadSource& source, OutputStream& output);
+
+// The setup every caller of DecodePayload needs: reads the container's first bytes from source
+// into InputBuffer (one read of up to 32,768 bytes), sets DecodedSize from the header in them,
+// sets OutputFill and Produced to 0, and returns the header. The source must be at the
+// container's first byte. Checks are the caller's (PayloadCheck.h); a source shorter than the
+// header leaves what an earlier payload left in the header's place.
+ContainerHeader StartContainer(PayloadSource& source);
+
+// StartContainer, then DecodePayload: for callers that check the container before or after
+// decoding but not in between.
+ContainerHeader DecodeContainer(PayloadSource& source, OutputStream& output);
 
 // Receives the progress mark. The default writes "." to standard error (lost without notice when
 // the process has none). Tools, benchmarks and fuzzers that want silence point it elsewhere.

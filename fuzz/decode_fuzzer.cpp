@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 
+#include "engine/ContainerFormat.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
@@ -33,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const setup::EPayloadDamaged&) {
         headerSound = false;
     }
-    if (size < 8) {
+    if (size < kHeaderSize) {
         Require(!headerSound);
         return 0;
     }
-    const std::uint32_t claimed = std::uint32_t{data[2]} | std::uint32_t{data[3]} << 8 | std::uint32_t{data[4]} << 16;
+    const std::uint32_t claimed = ParseContainerHeader(data).decodedSize;
     if (claimed > kLargestClaim) return 0;
 
     const std::span<const std::uint8_t> container(data, size);
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!run.appends.empty()) Require(run.appends.back() > 0 && run.appends.back() <= kBlockSize);
     const std::uint64_t groups = state.groupCount;
     Require(groups >= 1 && groups <= (claimed + 7) / 8 + 1);
-    Require(run.consumed >= 8 + 9 * groups && run.consumed <= 8 + 17 * groups);
+    Require(run.consumed >= kHeaderSize + 9 * groups && run.consumed <= kHeaderSize + 17 * groups);
 
     const test::ReferenceRun reference = test::ReferenceDecode(container);
     Require(run.output == reference.run.output);

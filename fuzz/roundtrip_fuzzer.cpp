@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(setup::ypack::Unpack(optimal) == expected);  // Unpack throws on any failed check
     Require(setup::ypack::Unpack(greedy) == expected);
     Require(optimal.size() <= greedy.size());
-    Require(optimal.size() <= 8 + 9 * std::max<std::size_t>(1, (size + 7) / 8));
+    Require(optimal.size() <= setup::engine::kHeaderSize + 9 * std::max<std::size_t>(1, (size + 7) / 8));
     return 0;
 }

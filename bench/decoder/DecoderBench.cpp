@@ -53,17 +53,11 @@ private:
 
 std::size_t marks = 0;
 
-// One payload, prepared as InstallPayload prepares it.
+// One payload, started as InstallPayload starts it.
 void DecodeOnce(const std::uint8_t* container, std::size_t size, std::uint8_t* out) {
-    const std::size_t first = size < sizeof engine::InputBuffer ? size : sizeof engine::InputBuffer;
-    std::memcpy(engine::InputBuffer, container, first);
-    SpanSource source(container + first, size - first);
+    SpanSource source(container, size);
     BufferOutput output(out);
-    engine::DecodedSize = std::uint32_t{container[2]} | std::uint32_t{container[3]} << 8 |
-                          std::uint32_t{container[4]} << 16;
-    engine::OutputFill = 0;
-    engine::Produced = 0;
-    engine::DecodePayload(source, output);
+    engine::DecodeContainer(source, output);
 }
 
 struct Inputs {
@@ -79,8 +73,8 @@ const Inputs& Data() {
         if (!found) throw std::runtime_error("no DAT2 payload embedded");
         in.container = *found;
         engine::ProgressMark = [] { ++marks; };
-        const std::size_t size = std::size_t{in.container[2]} | std::size_t{in.container[3]} << 8 |
-                                 std::size_t{in.container[4]} << 16;
+        if (in.container.size() < engine::kHeaderSize) throw std::runtime_error("DAT2 payload too short");
+        const std::size_t size = engine::ParseContainerHeader(in.container.data()).decodedSize;
         in.decoded.resize(size);
         DecodeOnce(in.container.data(), in.container.size(), in.decoded.data());
         uLongf deflatedSize = compressBound(static_cast<uLong>(size));

@@ -9,7 +9,6 @@
 namespace setup::engine::test {
 namespace {
 
-constexpr unsigned kLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
 constexpr std::size_t kBlock = kBlockSize;
 
 class SpanSource : public PayloadSource {
@@ -43,10 +42,6 @@ private:
 
 std::size_t marksSeen = 0;
 
-std::uint32_t DecodedSizeOf(const std::uint8_t* firstRead) {
-    return std::uint32_t{firstRead[2]} | std::uint32_t{firstRead[3]} << 8 | std::uint32_t{firstRead[4]} << 16;
-}
-
 }  // namespace
 
 void TokenWriter::Open() {
@@ -70,8 +65,8 @@ TokenWriter& TokenWriter::Literals(std::span<const std::uint8_t> bytes) {
 }
 
 TokenWriter& TokenWriter::Match(unsigned length, unsigned distance) {
-    const auto index = std::find(std::begin(kLengths), std::end(kLengths), length) - std::begin(kLengths);
-    if (index == 16 || distance > 4095) throw std::invalid_argument("no such match");
+    const auto index = std::find(std::begin(kMatchLengths), std::end(kMatchLengths), length) - std::begin(kMatchLengths);
+    if (index == std::ssize(kMatchLengths) || distance > kMaxDistance) throw std::invalid_argument("no such match");
     Open();
     stream_[flagAt_] = static_cast<std::uint8_t>(stream_[flagAt_] | (0x80 >> (items_ % 8)));
     stream_.push_back(static_cast<std::uint8_t>((distance & 0x0F) << 4 | static_cast<unsigned>(index)));
@@ -94,26 +89,18 @@ Bytes TokenWriter::Build(std::uint32_t decodedSize) const {
 }
 
 Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize) {
-    return {'Y',
-            'P',
-            static_cast<std::uint8_t>(decodedSize),
-            static_cast<std::uint8_t>(decodedSize >> 8),
-            static_cast<std::uint8_t>(decodedSize >> 16),
-            static_cast<std::uint8_t>(packedSize),
-            static_cast<std::uint8_t>(packedSize >> 8),
-            static_cast<std::uint8_t>(packedSize >> 16)};
+    const auto header = ContainerHeaderBytes(decodedSize, packedSize);
+    return Bytes(header.begin(), header.end());
 }
 
 DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale) {
     DecodeRun run;
     std::memset(InputBuffer, stale, sizeof InputBuffer);
-    const std::size_t first = std::min(container.size(), 2 * kBlock);
-    std::memcpy(InputBuffer, container.data(), first);
-    SpanSource source(container.subspan(first), run);
+    SpanSource source(container, run);
     RecordingOutput output(run);
-    DecodedSize = DecodedSizeOf(InputBuffer);
-    OutputFill = 0;
-    Produced = 0;
+    StartContainer(source);
+    run.readsAsked.clear();  // only the reads DecodePayload makes are recorded
+    run.readsGot.clear();
 
     auto* const saved = ProgressMark;
     marksSeen = 0;
@@ -151,8 +138,8 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
     const std::size_t first = std::min(container.size(), 2 * kBlock);
     std::copy_n(container.begin(), first, input.begin());
     SpanSource source(container.subspan(first), run);
-    const std::uint32_t decodedSize = DecodedSizeOf(input.data());
-    std::uint32_t produced = 0, inputPos = 8, outputFill = 0, ringPos = 0, groupCount = 0;
+    const std::uint32_t decodedSize = ParseContainerHeader(input.data()).decodedSize;
+    std::uint32_t produced = 0, inputPos = kHeaderSize, outputFill = 0, ringPos = 0, groupCount = 0;
     std::uint64_t appended = 0, refilled = 0;
 
     do {
@@ -161,7 +148,7 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
             if (flags & 0x80) {
                 const std::uint32_t b1 = input[inputPos], b2 = input[inputPos + 1];
                 inputPos += 2;
-                const std::uint32_t length = kLengths[b1 & 0x0F];
+                const std::uint32_t length = kMatchLengths[b1 & 0x0F];
                 const std::uint32_t distance = (b1 >> 4) + b2 * 16;
                 std::uint32_t from = (ringPos - distance) & 0x3FFF;
                 for (std::uint32_t k = 0; k < length; ++k) {

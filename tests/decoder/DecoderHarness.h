@@ -46,10 +46,10 @@ struct DecodeRun {
     std::uint64_t consumed = 0;           // ConsumedBytes()
 };
 
-// As InstallPayload does: the first read of up to `firstRead` bytes into InputBuffer, DecodedSize
-// from the header, OutputFill and Produced set to 0, then DecodePayload. The rest of InputBuffer
-// is filled with `stale` first, standing for what an earlier payload left there.
-// Progress marks are counted, not written.
+// As InstallPayload does: StartContainer (the first read into InputBuffer, DecodedSize from the
+// header, OutputFill and Produced set to 0), then DecodePayload. InputBuffer is filled with
+// `stale` first, standing for what an earlier payload left past a short container.
+// Progress marks are counted, not written; readsAsked and readsGot leave out the first read.
 DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale = 0xA5);
 
 // The decoder's state after a run.

@@ -2,8 +2,10 @@
 // random containers, well-formed and not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <random>
 #include <string>
 
@@ -21,6 +23,21 @@ Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
 }
 
 Bytes Head(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); }
+
+// A container served from memory, for the tests that call DecodeContainer themselves.
+class MemorySource : public PayloadSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+        const std::size_t n = std::min(count, rest_.size());
+        std::memcpy(destination, rest_.data(), n);
+        rest_ = rest_.subspan(n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> rest_;
+};
 
 // Groups of eight literals: `groups` groups, decoding to 8 * groups bytes.
 TokenWriter LiteralGroups(std::size_t groups) {
@@ -92,7 +109,7 @@ std::vector<EdgeCase> EdgeCases() {
              const Bytes noise = RandomBytes(50000, 8);
              for (std::size_t i = 0; i < noise.size(); ++i) {
                  w.Literal(noise[i]);
-                 if (i % 97 == 0) w.Match(12, 4095);  // reaches back as far as a match can
+                 if (i % 97 == 0) w.Match(12, kMaxDistance);  // reaches back as far as a match can
              }
              return w;
          },
@@ -140,7 +157,7 @@ TEST(DecodePayload, LongContainerReadsItsTailShortThenEmpty) {
 
 TEST(DecodePayload, ZerosBeforeTheStartWhateverTheDistance) {
     // Every distance that reaches before the start reads zeros, up to the longest, 4,095.
-    for (unsigned distance : {2u, 17u, 255u, 256u, 4095u}) {
+    for (unsigned distance : {2u, 17u, 255u, 256u, kMaxDistance}) {
         TokenWriter w;
         w.Literal(0xEE).Match(128, distance);
         const Bytes container = w.Build(129);
@@ -151,31 +168,45 @@ TEST(DecodePayload, ZerosBeforeTheStartWhateverTheDistance) {
     }
 }
 
+// Whatever an earlier payload left, StartContainer sets up the next one: one read of 32,768 bytes
+// into InputBuffer, the state the decoder expects, and the source left just after that read.
+TEST(StartContainer, ReadsTheFirstBytesAndSetsTheStateFromTheHeader) {
+    Bytes container = RandomBytes(40000, 9);
+    const Bytes header = Header(0x0A0B0C, 0x010203);
+    std::copy(header.begin(), header.end(), container.begin());
+    DecodedSize = 1;
+    OutputFill = 77;
+    Produced = 99;
+    MemorySource source(container);
+    const ContainerHeader h = StartContainer(source);
+    EXPECT_TRUE(h.hasMagic);
+    EXPECT_EQ(h.decodedSize, 0x0A0B0Cu);
+    EXPECT_EQ(h.packedSize, 0x010203u);
+    EXPECT_EQ(DecodedSize, 0x0A0B0Cu);
+    EXPECT_EQ(OutputFill, 0u);
+    EXPECT_EQ(Produced, 0u);
+    EXPECT_EQ(Bytes(InputBuffer, InputBuffer + sizeof InputBuffer), Head(container, sizeof InputBuffer));
+    std::uint8_t next = 0;
+    ASSERT_EQ(source.Read(&next, 1), 1u);
+    EXPECT_EQ(next, container[sizeof InputBuffer]);
+}
+
 TEST(DecodePayload, ProgressMarksGoToStandardError) {
     const Bytes container = LiteralGroups(513).Build(513 * 8);
     testing::internal::CaptureStderr();
     // Without the counting hook: the default mark.
     {
-        std::memcpy(InputBuffer, container.data(), std::min(container.size(), sizeof InputBuffer));
-        struct : PayloadSource {
-            std::size_t Read(std::uint8_t*, std::size_t) override { return 0; }
-        } source;
+        MemorySource source(container);
         struct : OutputStream {
             void Append(const std::uint8_t*, std::size_t) override {}
         } output;
-        DecodedSize = 513 * 8;
-        OutputFill = 0;
-        Produced = 0;
-        DecodePayload(source, output);
+        DecodeContainer(source, output);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "...");
 }
 
 TEST(DecodePayload, AnAppendFailurePassesThrough) {
     struct Failure {};
-    struct : PayloadSource {
-        std::size_t Read(std::uint8_t*, std::size_t) override { return 0; }
-    } source;
     struct : OutputStream {
         void Append(const std::uint8_t*, std::size_t) override { throw Failure{}; }
     } output;
@@ -183,13 +214,10 @@ TEST(DecodePayload, AnAppendFailurePassesThrough) {
     w.Literal('a');
     for (int i = 0; i < 200; ++i) w.Match(128, 1);
     const Bytes container = w.Build(20000);
-    std::memcpy(InputBuffer, container.data(), container.size());
-    DecodedSize = 20000;
-    OutputFill = 0;
-    Produced = 0;
+    MemorySource source(container);
     auto* const saved = ProgressMark;
     ProgressMark = [] {};
-    EXPECT_THROW(DecodePayload(source, output), Failure);
+    EXPECT_THROW(DecodeContainer(source, output), Failure);
     ProgressMark = saved;
 }
 
@@ -201,7 +229,6 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " (to repeat a failure, put it in place of random_device)");
     std::mt19937 rng(seed);
     auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-    static constexpr unsigned kLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
 
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -209,9 +236,8 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
         if (round % 3 == 2) {
             container = RandomBytes(below(40000), static_cast<std::uint32_t>(rng()));
             if (container.size() >= 8) {
-                container[2] = static_cast<std::uint8_t>(rng());
-                container[3] = static_cast<std::uint8_t>(below(2));  // keep runs short: up to 128 KiB
-                container[4] = 0;
+                const auto header = ContainerHeaderBytes(below(512), static_cast<std::uint32_t>(rng()));  // keep runs short
+                std::copy(header.begin(), header.end(), container.begin());
             }
         } else {
             TokenWriter w;
@@ -227,10 +253,10 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
                     case 4: distance = 0; break;
                     case 5: distance = 1 + below(15); break;     // overlapping periods
                     case 6: distance = 16 + below(48); break;
-                    case 7: distance = 4095 - below(8); break;
-                    default: distance = 1 + below(4095); break;
+                    case 7: distance = kMaxDistance - below(8); break;
+                    default: distance = 1 + below(kMaxDistance); break;
                 }
-                w.Match(kLengths[below(16)], distance);
+                w.Match(kMatchLengths[below(16)], distance);
             }
             const auto plain = static_cast<std::uint32_t>(w.Plain().size());
             // Mostly right; sometimes less (surplus) or more (reads past the stream) than decoded.
@@ -240,7 +266,7 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
                                                             : plain;
             container = w.Build(decodedSize);
         }
-        if (container.size() < 8) container.resize(8, 0);
+        if (container.size() < kHeaderSize) container.resize(kHeaderSize, 0);
         const auto stale = static_cast<std::uint8_t>(rng());
         const ReferenceRun expected = ReferenceDecode(container, stale);
         const DecodeRun run = Decode(container, stale);

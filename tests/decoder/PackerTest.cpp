@@ -22,8 +22,6 @@ namespace {
 
 using engine::test::Bytes;
 
-constexpr unsigned kLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
-
 // The smallest container over every possible parse, by brute force: at each position a literal,
 // or a match of any table length for which some distance from 1 to 4,095 copies (byte by byte,
 // zeros before the start) bytes equal to the data; the part of a match past the end is free.
@@ -33,9 +31,9 @@ std::size_t BruteForceSmallest(const Bytes& data) {
     std::vector<std::array<bool, 16>> fits(n);
     for (std::size_t p = 0; p < n; ++p) {
         for (int t = 0; t < 16; ++t) {
-            for (std::ptrdiff_t d = 1; d <= 4095 && !fits[p][t]; ++d) {
+            for (std::ptrdiff_t d = 1; d <= kMaxDistance && !fits[p][t]; ++d) {
                 bool same = true;
-                for (std::size_t i = 0; i < kLengths[t] && p + i < n && same; ++i) {
+                for (std::size_t i = 0; i < kMatchLengths[t] && p + i < n && same; ++i) {
                     const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(p + i) - d;
                     same = (from < 0 ? 0 : data[static_cast<std::size_t>(from)]) == data[p + i];
                 }
@@ -49,12 +47,12 @@ std::size_t BruteForceSmallest(const Bytes& data) {
         if (p >= n) {
             const std::size_t groups = std::max<std::size_t>(1, (items + 7) / 8);
             const std::size_t padding = groups * 8 - items;
-            best = std::min(best, 8 + groups + (items - matches) + 2 * matches + padding);
+            best = std::min(best, engine::kHeaderSize + groups + (items - matches) + 2 * matches + padding);
             return;
         }
         walk(p + 1, items + 1, matches);
         for (int t = 0; t < 16; ++t)
-            if (fits[p][t]) walk(p + kLengths[t], items + 1, matches + 1);
+            if (fits[p][t]) walk(p + kMatchLengths[t], items + 1, matches + 1);
     };
     walk(0, 0, 0);
     return best;
@@ -143,7 +141,7 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         EXPECT_EQ(Unpack(greedy), c.data);
         EXPECT_LE(optimal.size(), greedy.size());
         // Never above all-literals: 9 bytes per 8 input bytes, header, one group at least.
-        EXPECT_LE(optimal.size(), 8 + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
+        EXPECT_LE(optimal.size(), engine::kHeaderSize + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
         EXPECT_EQ(ContainerSize(OptimalParse(c.data)), optimal.size());
     }
 }
@@ -161,10 +159,9 @@ TEST(Packer, StandInSizesAgainstTheGreedyParse) {
 
 // A header that agrees with the container's size, whatever its token stream holds.
 void FixPackedSize(Bytes& c) {
-    const std::size_t packed = c.size() - 8;
-    c[5] = static_cast<std::uint8_t>(packed);
-    c[6] = static_cast<std::uint8_t>(packed >> 8);
-    c[7] = static_cast<std::uint8_t>(packed >> 16);
+    const auto header = engine::ContainerHeaderBytes(engine::ParseContainerHeader(c.data()).decodedSize,
+                                                     static_cast<std::uint32_t>(c.size() - engine::kHeaderSize));
+    std::copy(header.begin(), header.end(), c.begin());
 }
 
 TEST(Packer, UnpackNamesTheFault) {

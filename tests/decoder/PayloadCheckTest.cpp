@@ -2,11 +2,13 @@
 // runs them (header, decode, consumption, CRC-32) on the payloads this program carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 
 #include "PayloadDigests.h"
+#include "engine/ContainerFormat.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
@@ -38,9 +40,35 @@ void ExpectDamaged(const std::function<void()>& action, const char* name) {
 }
 
 void SetPackedSize(Bytes& container, std::size_t packedSize) {
-    container[5] = static_cast<std::uint8_t>(packedSize);
-    container[6] = static_cast<std::uint8_t>(packedSize >> 8);
-    container[7] = static_cast<std::uint8_t>(packedSize >> 16);
+    const auto header = ContainerHeaderBytes(ParseContainerHeader(container.data()).decodedSize,
+                                             static_cast<std::uint32_t>(packedSize));
+    std::copy(header.begin(), header.end(), container.begin());
+}
+
+// Each field byte distinct, so that a byte taken from the wrong place or shifted wrongly shows.
+TEST(ContainerFormat, HeaderFieldsByByte) {
+    struct Case {
+        Bytes bytes;
+        bool hasMagic;
+        std::uint32_t decodedSize, packedSize;
+    };
+    const Case cases[] = {
+        {{'Y', 'P', 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, true, 0x030201, 0x060504},
+        {{'Y', 'P', 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00}, true, 0xFFFFFF, 0},
+        {{'Y', 'P', 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF}, true, 0, 0xFFFFFE},
+        {{'P', 'Y', 0x01, 0x00, 0x00, 0x09, 0x00, 0x00}, false, 1, 9},
+        {{'Y', 'p', 0x01, 0x00, 0x00, 0x09, 0x00, 0x00}, false, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const ContainerHeader h = ParseContainerHeader(c.bytes.data());
+        EXPECT_EQ(h.hasMagic, c.hasMagic);
+        EXPECT_EQ(h.decodedSize, c.decodedSize);
+        EXPECT_EQ(h.packedSize, c.packedSize);
+        if (c.hasMagic) {
+            EXPECT_EQ(Header(c.decodedSize, c.packedSize), c.bytes);
+        }
+    }
 }
 
 TEST(PayloadCheck, EveryPayloadCarriedPassesAndDecodesToItsRecordedSize) {
@@ -90,12 +118,12 @@ TEST(PayloadCheck, StreamCutShortOrOverlongIsCaughtByConsumption) {
         for (std::size_t cut : {std::size_t{1}, std::size_t{9}, std::size_t{17}, good.size() / 2, good.size() - 9}) {
             SCOPED_TRACE("cut " + std::to_string(cut));
             Bytes container(good.begin(), good.end() - static_cast<std::ptrdiff_t>(cut));
-            SetPackedSize(container, container.size() - 8);
+            SetPackedSize(container, container.size() - kHeaderSize);
             ExpectDamaged([&] { CheckedDecode(p.resourceName, container, p.crc32); }, p.resourceName);
         }
         Bytes longer = good;
         longer.push_back(0);
-        SetPackedSize(longer, longer.size() - 8);
+        SetPackedSize(longer, longer.size() - kHeaderSize);
         ExpectDamaged([&] { CheckedDecode(p.resourceName, longer, p.crc32); }, p.resourceName);
     }
 }

@@ -13,7 +13,7 @@ namespace setup::ypack {
 namespace {
 
 constexpr int kLengthCount = 16;
-constexpr std::size_t kMaxLength = 128;
+constexpr std::size_t kMaxLength = kMatchLengths[kLengthCount - 1];
 constexpr std::size_t kWindow = kMaxDistance;  // zeros standing before the data, and the reach back
 
 // Largest table index whose length is at most n, or -1.
@@ -297,7 +297,7 @@ std::vector<Item> GreedyParse(std::span<const std::uint8_t> data) {
 std::size_t ContainerSize(const std::vector<Item>& items) {
     const std::size_t groups = std::max<std::size_t>(1, (items.size() + 7) / 8);
     const auto matchCount = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const Item& i) { return i.isMatch; }));
-    return 8 + 9 * groups + matchCount;
+    return engine::kHeaderSize + 9 * groups + matchCount;
 }
 
 std::vector<std::uint8_t> WriteContainer(std::size_t decodedSize, const std::vector<Item>& items) {
@@ -305,21 +305,15 @@ std::vector<std::uint8_t> WriteContainer(std::size_t decodedSize, const std::vec
         throw Error("input is " + std::to_string(decodedSize) + " bytes; a container holds at most " +
                     std::to_string(kMaxDecodedSize));
     const std::size_t size = ContainerSize(items);
-    if (size - 8 > kMaxPackedSize)
-        throw Error("token stream would be " + std::to_string(size - 8) + " bytes; the header holds at most " +
+    if (size - engine::kHeaderSize > kMaxPackedSize)
+        throw Error("token stream would be " + std::to_string(size - engine::kHeaderSize) + " bytes; the header holds at most " +
                     std::to_string(kMaxPackedSize));
 
     std::vector<std::uint8_t> out;
     out.reserve(size);
-    auto put24 = [&](std::size_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-    };
-    out.push_back('Y');
-    out.push_back('P');
-    put24(decodedSize);
-    put24(size - 8);
+    const auto header = engine::ContainerHeaderBytes(static_cast<std::uint32_t>(decodedSize),
+                                                     static_cast<std::uint32_t>(size - engine::kHeaderSize));
+    out.assign(header.begin(), header.end());
 
     // The decoder reads whole groups, and at least one: pad with literals, whose output is dropped.
     const std::size_t padded = std::max<std::size_t>(8, (items.size() + 7) / 8 * 8);
@@ -382,27 +376,19 @@ private:
 
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> container) {
     const std::size_t size = container.size();
-    if (size < 8) throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
-    if (container[0] != 'Y' || container[1] != 'P') throw Error("not a container (magic is not \"YP\")");
-    const std::size_t packedSize = std::size_t{container[5]} | std::size_t{container[6]} << 8 |
-                                   std::size_t{container[7]} << 16;
-    if (8 + packedSize != size)
-        throw Error("header gives " + std::to_string(packedSize) + " bytes of token stream, the file holds " +
-                    std::to_string(size - 8));
+    if (size < engine::kHeaderSize) throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
+    const engine::ContainerHeader header = engine::ParseContainerHeader(container.data());
+    if (!header.hasMagic) throw Error("not a container (magic is not \"YP\")");
+    if (engine::kHeaderSize + header.packedSize != size)
+        throw Error("header gives " + std::to_string(header.packedSize) + " bytes of token stream, the file holds " +
+                    std::to_string(size - engine::kHeaderSize));
 
-    // As the installer prepares it: the first read fills InputBuffer, then the decoder pulls blocks.
-    const std::size_t first = std::min(size, 2 * engine::kBlockSize);
-    std::memcpy(engine::InputBuffer, container.data(), first);
-    SpanSource source(container.subspan(first));
-    engine::DecodedSize = std::uint32_t{container[2]} | std::uint32_t{container[3]} << 8 |
-                          std::uint32_t{container[4]} << 16;
-    engine::OutputFill = 0;
-    engine::Produced = 0;
+    SpanSource source(container);
     VectorOutput output;
-    output.bytes.reserve(engine::DecodedSize);
+    output.bytes.reserve(header.decodedSize);
     {
         QuietProgress quiet;
-        engine::DecodePayload(source, output);
+        engine::DecodeContainer(source, output);
     }
     const std::uint64_t consumed = engine::ConsumedBytes();
     if (consumed > size)

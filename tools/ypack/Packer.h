@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/ContainerFormat.h"
+
 namespace setup::ypack {
 
-inline constexpr std::size_t kMaxDecodedSize = 0xFFFFFF;  // 24-bit header fields
-inline constexpr std::size_t kMaxPackedSize = 0xFFFFFF;
-inline constexpr std::uint32_t kMaxDistance = 4095;
-inline constexpr std::uint8_t kMatchLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
+using engine::kMatchLengths;
+using engine::kMaxDecodedSize;
+using engine::kMaxDistance;
+using engine::kMaxPackedSize;
 
 // Input that cannot be packed, or a container that fails a check. what() is a plain sentence.
 class Error : public std::runtime_error {

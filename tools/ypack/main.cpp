@@ -71,7 +71,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 }
 
 // A container as big as the format allows: the largest token stream plus the header.
-constexpr std::size_t kMaxContainer = 8 + setup::ypack::kMaxPackedSize;
+constexpr std::size_t kMaxContainer = setup::engine::kHeaderSize + setup::ypack::kMaxPackedSize;
 
 int Usage() {
     std::cerr << "usage: ypack pack IN OUT\n"
