@@ -15,6 +15,7 @@
 #include "FaultyDisk.h"
 #include "PayloadDigests.h"
 #include "TestFiles.h"
+#include "engine/ContainerFormat.h"
 #include "engine/PayloadCheck.h"
 #include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
@@ -188,18 +189,22 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
         c[at] = static_cast<char>(c[at] ^ 0x01);
         return c;
     };
-    const auto maxSize = [](std::string c) {
-        c[2] = c[3] = c[4] = '\xFF';
+    // The header rewritten with other fields.
+    const auto withHeader = [](std::string c, std::uint32_t decodedSize, std::uint32_t packedSize) {
+        const auto header = ContainerHeaderBytes(decodedSize, packedSize);
+        std::copy(header.begin(), header.end(), c.begin());
         return c;
     };
+    const auto fields = [](const std::string& c) {
+        return ParseContainerHeader(reinterpret_cast<const std::uint8_t*>(c.data()));
+    };
+    const auto maxSize = [&](std::string c) {
+        return withHeader(c, static_cast<std::uint32_t>(kMaxDecodedSize), fields(c).packedSize);
+    };
     // Cut short, or lengthened, with the size field made to match, so that only decoding shows it.
-    const auto resized = [](std::string c, std::size_t size) {
+    const auto resized = [&](std::string c, std::size_t size) {
         c.resize(size, '\0');
-        const std::size_t packed = size - 8;
-        c[5] = static_cast<char>(packed & 0xFF);
-        c[6] = static_cast<char>(packed >> 8 & 0xFF);
-        c[7] = static_cast<char>(packed >> 16 & 0xFF);
-        return c;
+        return withHeader(c, fields(c).decodedSize, static_cast<std::uint32_t>(size - kHeaderSize));
     };
 
     enum class Expect { NotFound, Damaged, CreateError, WriteError, OutOfMemory };
