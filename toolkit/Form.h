@@ -28,6 +28,7 @@
 #include "base/ScopedWin.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/Scaling.h"
 
 namespace setup {
 
@@ -72,7 +73,15 @@ public:
     void SetCaption(const std::string& captionUtf8);
     TColor Color() const { return color_; }
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    // The form's font, its height already scaled for the screen.
     const TFont& Font() const { return font_; }
+
+    // The density the form was laid out for (the screen's when the description says Scaled =
+    // True, its PixelsPerInch otherwise), and a designed length in pixels at that density, by the
+    // rule of Scaling.h. The controls and the window were made with it; code that draws designed
+    // geometry of its own (a banner, text offsets) uses it too.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    int ScaleDesigned(int designed) const { return ScaleLength(designed, pixelsPerInch_, designDpi_); }
 
     bool Visible() const;
     // Show runs the show handler first and puts the window on screen afterwards (not at all when
@@ -142,6 +151,8 @@ private:
     TColor color_ = clBtnFace;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFont font_;
+    int designDpi_ = kDesignPixelsPerInch;
+    int pixelsPerInch_ = kDesignPixelsPerInch;
     ScopedFont fontHandle_;  // released after the window is destroyed
     ScopedBrush brush_;
     std::map<std::string, Binding> bindings_;

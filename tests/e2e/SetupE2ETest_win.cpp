@@ -308,6 +308,36 @@ TEST_F(SetupE2E, StartedMaximisedOpensMaximised) {
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
 
+// At 150 % (and any other density SETUP_E2E_DPI names, with the prefix's LogPixels set to it by
+// run-e2e.sh): the windows are laid out for the screen, and screenshots show them. Skipped in the
+// suite's own 96-dpi prefix.
+TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
+    const std::string dpiText = Env("SETUP_E2E_DPI");
+    if (dpiText.empty()) GTEST_SKIP() << "run by setup_e2e_dpi144 only";
+    const int dpi = std::atoi(dpiText.c_str());
+    SetProcessDPIAware();  // measure in the screen's pixels, as SETUP.exe lays them out
+    StoreSetting(kGameFolder + L"\\");
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    HWND update = Button(main, L"アップデート開始");
+    ASSERT_NE(update, nullptr);
+    const RECT r = WindowRect(update);
+    // 113 x 33 pixels at 96 dpi, to the nearest pixel.
+    EXPECT_LE(std::abs((r.right - r.left) * 96 - 113 * dpi) * 2, 96) << "width " << r.right - r.left;
+    EXPECT_LE(std::abs((r.bottom - r.top) * 96 - 33 * dpi) * 2, 96) << "height " << r.bottom - r.top;
+    Shot("main-window-" + dpiText + "dpi");
+
+    Click(Button(main, L"アップデート先変更"));
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+    Shot("destination-dialog-" + dpiText + "dpi");
+    Click(Button(dialog, L"終了"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, 30s));
+    Click(Button(main, L"終了"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
 TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     StoreSetting(kGameFolder + L"\\");
     WriteFile(Game(L"mg_gra3.mbl"), "old bytes");

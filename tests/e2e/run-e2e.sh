@@ -4,7 +4,8 @@
 # Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
 # a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
 # to be aborted. C: is the prefix's own small tree; Z: is a network drive, never searched.
-# Needs an X display ($DISPLAY); screenshots go to BUILD_DIR/screenshots.
+# Needs an X display ($DISPLAY); screenshots go to BUILD_DIR/screenshots. With SETUP_E2E_DPI set,
+# the prefix is BUILD_DIR/prefix-e2e-dpiN, of that screen density.
 set -euo pipefail
 
 build="$(cd "$1" && pwd)"
@@ -12,7 +13,9 @@ driver="$2" setup_exe="$3"
 shift 3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scripts="$here/../../scripts"
-prefix="$build/prefix-e2e"
+# SETUP_E2E_DPI: a prefix of its own with that screen density (Wine reads it when the server starts).
+dpi="${SETUP_E2E_DPI:-}"
+prefix="$build/prefix-e2e${dpi:+-dpi$dpi}"
 drives="$build/e2e-drives"
 
 (
@@ -32,6 +35,10 @@ drives="$build/e2e-drives"
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
     touch "$prefix/.e2e-desktop"
+  fi
+  if [ -n "$dpi" ] && [ "$(cat "$prefix/.dpi" 2>/dev/null)" != "$dpi" ]; then
+    "$scripts/set-wine-dpi.sh" "$prefix" "$dpi"
+    echo "$dpi" > "$prefix/.dpi"
   fi
 ) 9>"$prefix.lock"
 
