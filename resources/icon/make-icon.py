@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Draws MAINICON in the sizes Windows asks for at 100 % to 200 % display scaling (16, 20, 24,
-32, 40 and 48 pixels), each an 8-bit image with a palette of only the colours it uses, written
-as SETUP.ico.
+32, 40 and 48 pixels), written as SETUP.ico. Up to 32 pixels each is an 8-bit bitmap with a
+palette of only the colours it uses; 40 and 48, asked for only by DPI-aware programs at 150 %
+and more (Windows 8.1 and later), are PNG-compressed 32-bit images, a third of the bytes.
 
 The picture, designed at 32 x 32: a rounded tile fading from bright blue to near black like the
 banner, with a white arrow pointing down onto a white bar ("write over the game's files"). Other
 sizes sample the design at their pixel centres; the edge stays one pixel wide and the fade has
-one shade per row. Palette images keep the file small (the executable has a size budget); the
+one shade per row. Palettes and PNG keep the file small (the executable has a size budget); the
 picture has fewer than 60 colours, so nothing is lost. Run it again to get the same bytes; the
 committed SETUP.ico is its output.
     python3 make-icon.py [OUT.ico]
 """
 import struct
 import sys
+import zlib
 
 DESIGN = 32
 SIZES = (16, 20, 24, 32, 40, 48)
+PNG_FROM = 40  # this size and larger are stored as PNG
 
 
 def design_point(size, x, y):
@@ -78,13 +81,29 @@ def image(size):
     return header + colours + xor + mask, len(palette)
 
 
+def png(size):
+    """The image as a PNG of 8-bit RGBA; outside the tile fully transparent."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)  # no filter
+        for x in range(size):
+            b, g, r = pixel(size, x, y)
+            alpha = 255 if inside_tile(*design_point(size, x, y)) else 0
+            raw += bytes((r, g, b, alpha) if alpha else (0, 0, 0, 0))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            chunk(b"IEND", b""))
+
+
 def build():
-    images = [image(size) for size in SIZES]
+    images = [(png(size), 32) if size >= PNG_FROM else (image(size)[0], 8) for size in SIZES]
     offset = 6 + 16 * len(SIZES)
     directory = struct.pack("<HHH", 0, 1, len(SIZES))
     data = b""
-    for size, (data_of_size, colours) in zip(SIZES, images):
-        directory += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 8, len(data_of_size), offset)
+    for size, (data_of_size, bits) in zip(SIZES, images):
+        directory += struct.pack("<BBBBHHII", size, size, 0, 0, 1, bits, len(data_of_size), offset)
         offset += len(data_of_size)
         data += data_of_size
     return directory + data

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,6 @@ RECT Ink(TCanvas& canvas, int width, int top, int bottom) {
 TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
     TCanvas& canvas = Form1->Image1->Canvas();
     const int width = Form1->Image1->Picture()->Width();
-    const int dpi = Screen().PixelsPerInch();
     struct Line {
         int y, nextY;  // designed tops of this line and the next
     };
@@ -230,9 +230,43 @@ TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
         EXPECT_LE(ink.bottom, top + cell) << "within one cell of the scaled height";
         EXPECT_GE(ink.left, Form1->ScaleDesigned(10));
         EXPECT_LT(ink.left, Form1->ScaleDesigned(10) + Form1->ScaleDesigned(4));
-        // A 16-pixel cell drawn unscaled would leave at most 16 rows of ink; the scaled cell fills
-        // most of its rows.
-        EXPECT_GT((ink.bottom - ink.top) * 96, 16 * dpi * 3 / 4) << "ink height " << ink.bottom - ink.top;
+        // A 16-pixel cell drawn unscaled leaves at most 16 rows of ink; the scaled cell fills more
+        // than four fifths of its rows (17 of 20, 21 of 24, 28 of 32 with the IPA face).
+        EXPECT_GT((ink.bottom - ink.top) * 5, cell * 4) << "ink height " << ink.bottom - ink.top;
+    }
+}
+
+// The icon has an image of each size Windows asks for between 100 % and 200 % (small and large
+// icons), so none is stretched, and each draws: transparent corners, the white arrow, the tile.
+TEST(Icon, HasAnImageOfEachSizeAndEachDraws) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC group = FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    for (const int size : {16, 20, 24, 32, 40, 48}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        HRSRC entry = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
+        ASSERT_NE(entry, nullptr);
+        const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, entry)));
+        int width = 0;
+        if (std::memcmp(bytes, "\x89PNG", 4) == 0)
+            width = bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19];  // IHDR
+        else
+            width = reinterpret_cast<const BITMAPINFOHEADER*>(bytes)->biWidth;
+        EXPECT_EQ(width, size) << "the closest image Windows would pick";
+
+        const ScopedIcon icon(static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, size, size, 0)));
+        ASSERT_TRUE(icon);
+        TBitmap picture(size, size);
+        picture.Canvas().Brush.Color = 0x00FF00;
+        picture.Canvas().FillRect(Rect(0, 0, size, size));
+        ASSERT_TRUE(DrawIconEx(picture.DC(), 0, 0, icon.Get(), size, size, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(picture.Canvas().Pixel(0, 0), 0x00FF00) << "transparent corner";
+        EXPECT_EQ(picture.Canvas().Pixel(size / 2, size / 4), 0xFFFFFF) << "arrow";
+        const TColor tile = picture.Canvas().Pixel(size / 8 + 1, size / 2);
+        EXPECT_EQ(tile & 0xFF, 0) << std::hex << tile << ": no red in the tile";
+        EXPECT_GT(tile >> 16 & 0xFF, 0x40) << std::hex << tile << ": blue";
     }
 }
 
