@@ -60,10 +60,11 @@ private:
         const int buttonTop = margin + bodyHeight + Scaled(kTextToButtons);
 
         HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, margin, margin, iconSize, iconSize);
-        // The system's picture at the scaled size, drawn from its own image of that size where it
-        // has one, never stretched from 32 pixels.
+        // The system's shared picture when it has the scaled size; otherwise one loaded at that
+        // size, from the system's own image of it where there is one, never stretched from 32.
         const auto* id = reinterpret_cast<const wchar_t*>(type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
-        icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
+        if (iconSize != GetSystemMetrics(SM_CXICON))
+            icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
         const HICON picture = icon_ ? icon_.Get() : LoadIconW(nullptr, id);
         SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
 

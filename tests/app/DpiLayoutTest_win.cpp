@@ -17,6 +17,9 @@
 #include "app/Unit3.h"
 #include "toolkit/Application.h"
 #include "toolkit/DialogWindow.h"
+#include "toolkit/FolderDialog.h"
+#include "toolkit/MessageDialog.h"
+#include "User.h"
 
 namespace setup {
 namespace {
@@ -234,6 +237,65 @@ TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
         // than four fifths of its rows (17 of 20, 21 of 24, 28 of 32 with the IPA face).
         EXPECT_GT((ink.bottom - ink.top) * 5, cell * 4) << "ink height " << ink.bottom - ink.top;
     }
+}
+
+RECT RectIn(HWND dialog, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The toolkit's message dialog: its 96-dpi margins, icon and buttons scaled.
+TEST_F(Dpi, MessageDialogIsScaled) {
+    RECT client{}, icon{}, button{};
+    {
+        test::User user([&](test::User& u) {
+            HWND dialog = u.WaitForDialog(L"情報");
+            GetClientRect(dialog, &client);
+            icon = RectIn(dialog, FindWindowExW(dialog, nullptr, L"Static", nullptr));
+            button = RectIn(dialog, FindWindowExW(dialog, nullptr, L"Button", nullptr));
+            u.Key(VK_ESCAPE);
+            u.WaitUntilClosed(dialog);
+        });
+        MessageDlg("アップデート完了しました", MsgDlgType::Information, MsgDlgButtons::Ok);
+    }
+    EXPECT_SCALED(icon.left, 12);
+    EXPECT_SCALED(icon.top, 12);
+    EXPECT_SCALED(icon.right - icon.left, 32);
+    EXPECT_SCALED(button.right - button.left, 75);
+    EXPECT_SCALED(button.bottom - button.top, 25);
+    EXPECT_SCALED(client.bottom - button.bottom, 12) << "bottom margin";
+    EXPECT_SCALED(button.top - icon.bottom, 16) << "from the body to the buttons";
+}
+
+// The folder dialog: client area, a button, a list and the list's item height scaled.
+TEST_F(Dpi, FolderDialogIsScaled) {
+    RECT client{}, ok{}, list{};
+    int itemHeight = 0;
+    {
+        test::User user([&](test::User& u) {
+            HWND dialog = u.WaitForDialog(L"ディレクトリの選択");
+            GetClientRect(dialog, &client);
+            ok = RectIn(dialog, FindWindowExW(dialog, nullptr, L"Button", L"OK"));
+            HWND listBox = FindWindowExW(dialog, nullptr, L"ListBox", nullptr);
+            list = RectIn(dialog, listBox);
+            itemHeight = static_cast<int>(SendMessageW(listBox, LB_GETITEMHEIGHT, 0, 0));
+            u.Key(VK_ESCAPE);
+            u.WaitUntilClosed(dialog);
+        });
+        AnsiString folder = "C:\\windows";
+        EXPECT_FALSE(SelectDirectory(folder, SelectDirOptions{}));
+    }
+    EXPECT_SCALED(client.right, 358);
+    EXPECT_SCALED(client.bottom, 300);
+    EXPECT_SCALED(ok.left, 270);
+    EXPECT_SCALED(ok.top, 24);
+    EXPECT_SCALED(ok.right - ok.left, 80);
+    EXPECT_SCALED(ok.bottom - ok.top, 25);
+    EXPECT_SCALED(list.top, 70);
+    EXPECT_SCALED(list.bottom - list.top, 176);
+    EXPECT_SCALED(itemHeight, 16);
 }
 
 // The icon has an image of each size Windows asks for between 100 % and 200 % (small and large
