@@ -1,6 +1,6 @@
 // The two windows on a screen of another density, inside this process, under Wine. The program
-// carries SETUP.exe's manifest (system DPI awareness), and each run's prefix has its LogPixels set
-// to the density named by SETUP_TEST_DPI (120, 144 or 192); see run-dpi-test.sh.
+// carries SETUP.exe's manifest (system DPI awareness) as SETUP.exe does, and each run's prefix has
+// its LogPixels set to the density named by SETUP_TEST_DPI (120, 144 or 192); see run-dpi-test.sh.
 //
 // Expected values are the designed 96-dpi lengths of the form descriptions; every measured length
 // must be the designed one times dpi / 96 rounded to the nearest pixel.
@@ -75,7 +75,8 @@ TEST_F(Dpi, TheScreenHasThePrefixDensityAndTheProgramSeesIt) {
     std::printf("IsProcessDPIAware %d, GetDpiForSystem %u, GetDeviceCaps LOGPIXELSY %d, screen %d x %d\n",
                 IsProcessDPIAware(), getDpiForSystem ? getDpiForSystem() : 0u,
                 GetDeviceCaps(screen.Get(), LOGPIXELSY), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_TRUE(IsProcessDPIAware()) << "the manifest makes the program DPI-aware";
+    // Wine 8 reports every process DPI-aware, manifest or not, and never stretches a window: the
+    // manifest's declaration is checked by pe_check.py instead.
     EXPECT_EQ(Screen().PixelsPerInch(), ExpectedDpi());
     EXPECT_EQ(Form1->PixelsPerInch(), ExpectedDpi());
     EXPECT_EQ(Form3->PixelsPerInch(), ExpectedDpi());
@@ -105,6 +106,18 @@ TEST_F(Dpi, ClientAreasAreScaled) {
                 Form3->ClientWidth(), Form3->ClientHeight());
     EXPECT_SCALED(Form3->ClientWidth(), 418);
     EXPECT_SCALED(Form3->ClientHeight(), 169);
+}
+
+// Centred in the screen's pixels on the scaled outer sizes, halves truncated as at 96 dpi.
+TEST_F(Dpi, WindowsAreCentredOnTheScreen) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(Form1->Left(), (screenWidth - Form1->Width()) / 2);
+    EXPECT_EQ(Form1->Top(), (screenHeight - Form1->Height()) / 2);
+    Form3->SetLeft(3);
+    Form3->Show();
+    EXPECT_EQ(Form3->Left(), (screenWidth - Form3->Width()) / 2);
+    EXPECT_EQ(Form3->Top(), (screenHeight - Form3->Height()) / 2);
+    Form3->Hide();
 }
 
 struct ControlRect {
