@@ -35,7 +35,7 @@ struct alignas(4) EmptyTemplate {
 int Scaled(int designed) { return ScaleLength(designed, Screen().PixelsPerInch()); }
 
 HFONT DialogFont() {
-    // A negative height asks for the character height: 12 pixels, as the forms' "Font.Height = -12".
+    // A negative height asks for the character height: 12 pixels at 96 dpi, as the forms' "Font.Height = -12".
     static const HFONT font = CreateFontW(Scaled(-12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                           DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
