@@ -16,7 +16,7 @@ scripts="$here/../../scripts"
 # SETUP_E2E_DPI: a prefix of its own with that screen density (Wine reads it when the server starts).
 dpi="${SETUP_E2E_DPI:-}"
 prefix="$build/prefix-e2e${dpi:+-dpi$dpi}"
-drives="$build/e2e-drives"
+drives="$build/e2e-drives${dpi:+-dpi$dpi}"   # its own game folder: the two runs may go side by side
 
 (
   flock 9
