@@ -55,6 +55,8 @@ void TForm1::FormCreate(void*) {
 
 void TForm1::DrawBanner() {
     TCanvas& canvas = Image1->Canvas();
+    // H is the banner's height on this screen (the control was scaled when the form was made),
+    // so every physical row gets its own shade.
     const int height = Image1->Height();
     // One-pixel rows from bright blue down to almost black: blue = ((H - r) * 255) / H.
     for (int row = 0; row < height; ++row) {
@@ -64,9 +66,11 @@ void TForm1::DrawBanner() {
         canvas.FillRect(Rect(0, row, Image1->Width(), row + 1));
     }
     canvas.Brush.Style = bsClear;
-    canvas.Font.Height = 16;
+    // Offsets and the 16-pixel cell height are designed at 96 dpi and scale as the form did.
+    canvas.Font.Height = ScaleDesigned(16);
     canvas.Font.Color = clWhite;
-    for (const BannerLine& line : kBannerLines) canvas.TextOut(line.x, line.y, line.text);
+    for (const BannerLine& line : kBannerLines)
+        canvas.TextOut(ScaleDesigned(line.x), ScaleDesigned(line.y), line.text);
 }
 
 void TForm1::FormShow(void*) {

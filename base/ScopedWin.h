@@ -49,6 +49,7 @@ inline void CloseFind(HANDLE h) { ::FindClose(h); }
 inline void CloseKey(HKEY k) { ::RegCloseKey(k); }
 inline void DeleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void DeleteMemoryDC(HDC dc) { ::DeleteDC(dc); }
+inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
 inline constexpr std::intptr_t kInvalidHandle = -1;
 }  // namespace scoped_detail
 
@@ -58,6 +59,8 @@ using ScopedFile = ScopedHandle<HANDLE, scoped_detail::CloseFile, scoped_detail:
 using ScopedFindHandle = ScopedHandle<HANDLE, scoped_detail::CloseFind, scoped_detail::kInvalidHandle>;
 // An open registry key.
 using ScopedKey = ScopedHandle<HKEY, scoped_detail::CloseKey, nullptr>;
+// An icon loaded without LR_SHARED.
+using ScopedIcon = ScopedHandle<HICON, scoped_detail::DestroyIconHandle, nullptr>;
 // A DC of CreateCompatibleDC.
 using ScopedMemoryDC = ScopedHandle<HDC, scoped_detail::DeleteMemoryDC, nullptr>;
 // A pen, brush, font or bitmap this program created.

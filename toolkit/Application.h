@@ -116,11 +116,15 @@ private:
 
 TApplication& Application();
 
-// The primary screen's size in pixels (GetSystemMetrics SM_CXSCREEN / SM_CYSCREEN).
+// The primary screen's size in pixels (GetSystemMetrics SM_CXSCREEN / SM_CYSCREEN) and its
+// density. The program is DPI-aware for the system (its manifest says so), so these are physical
+// pixels and the density is the system's, fixed for the life of the process.
 class TScreen {
 public:
     int Width() const;
     int Height() const;
+    // LOGPIXELSY of the screen: 96 at 100 %, 120 at 125 %, 144 at 150 %, 192 at 200 %.
+    int PixelsPerInch() const;
 };
 
 TScreen& Screen();

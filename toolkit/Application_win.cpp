@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/ScopedWin.h"
 #include "toolkit/ErrorBox.h"
 #include "toolkit/Form.h"
 
@@ -128,6 +129,15 @@ TApplication& Application() {
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+int TScreen::PixelsPerInch() const {
+    static const int dpi = [] {
+        const ScopedWindowDC screen(nullptr);
+        const int value = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
 
 TScreen& Screen() {
     static TScreen screen;

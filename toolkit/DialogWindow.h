@@ -16,8 +16,13 @@
 
 namespace setup::dialogs {
 
-// "ＭＳ Ｐゴシック", 12 pixels, Shift-JIS character set: the font mapper picks a Japanese face
-// even on a system whose ANSI code page is not Japanese. Made once, kept for the process.
+// A length designed at 96 dpi, in pixels of this screen (the rule of Scaling.h). The dialogs lay
+// out every position, size and glyph through it, as the forms do.
+int Scaled(int designed);
+
+// "ＭＳ Ｐゴシック", 12 pixels at 96 dpi (Scaled(12) on this screen), Shift-JIS character set:
+// the font mapper picks a Japanese face even on a system whose ANSI code page is not Japanese.
+// Made once, kept for the process.
 HFONT DialogFont();
 
 // Width and height of text drawn in the dialogs' font; lines break at "\n" and, when wider than

@@ -4,7 +4,9 @@
 
 #include "base/ScopedWin.h"
 #include "base/Exception.h"
+#include "toolkit/Application.h"
 #include "toolkit/ModalLoop.h"
+#include "toolkit/Scaling.h"
 #include "base/TextCodec.h"
 
 namespace setup::dialogs {
@@ -30,9 +32,11 @@ struct alignas(4) EmptyTemplate {
 
 }  // namespace
 
+int Scaled(int designed) { return ScaleLength(designed, Screen().PixelsPerInch()); }
+
 HFONT DialogFont() {
-    // A negative height asks for the character height: 12 pixels, as the forms' "Font.Height = -12".
-    static const HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+    // A negative height asks for the character height: 12 pixels at 96 dpi, as the forms' "Font.Height = -12".
+    static const HFONT font = CreateFontW(Scaled(-12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                           DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
     return font;

@@ -16,8 +16,11 @@ constexpr int kNameBoxId = 101;
 constexpr int kFolderListId = 102;
 constexpr int kDriveListId = 103;
 
+// Pixels at 96 dpi; everything below is laid out and drawn through dialogs::Scaled.
 constexpr int kItemHeight = 16;
 constexpr int kIndent = 12;
+
+using dialogs::Scaled;
 
 AnsiString CurrentFolder() {
     const DWORD n = GetCurrentDirectoryA(0, nullptr);
@@ -61,24 +64,27 @@ std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     return names;
 }
 
-// A folder of 14 x 11 pixels at (x, y); an open one shows its front flap tilted.
-void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
+// A folder of 14 x 11 pixels (at 96 dpi) at (x, y); an open one shows its front flap tilted.
+void DrawFolderGlyph(HDC dc, int x0, int y0, bool open) {
+    // The glyph's corners are designed offsets from (x0, y0), scaled as one length each.
+    const auto x = [x0](int dx) { return x0 + Scaled(dx); };
+    const auto y = [y0](int dy) { return y0 + Scaled(dy); };
     // Declared before the selections, so that they are deselected before they are deleted.
-    const ScopedPen pen(CreatePen(PS_SOLID, 1, RGB(128, 96, 0)));
+    const ScopedPen pen(CreatePen(PS_SOLID, Scaled(1), RGB(128, 96, 0)));
     const ScopedBrush back(CreateSolidBrush(RGB(224, 176, 48)));
     const ScopedBrush front(CreateSolidBrush(RGB(255, 224, 112)));
     const ScopedSelect selectedPen(dc, pen.Get());
     {
         const ScopedSelect selectedBrush(dc, back.Get());
-        const POINT body[] = {{x, y + 1}, {x + 5, y + 1}, {x + 6, y + 2}, {x + 13, y + 2}, {x + 13, y + 11}, {x, y + 11}};
+        const POINT body[] = {{x(0), y(1)}, {x(5), y(1)}, {x(6), y(2)}, {x(13), y(2)}, {x(13), y(11)}, {x(0), y(11)}};
         Polygon(dc, body, 6);
     }
     const ScopedSelect selectedBrush(dc, front.Get());
     if (open) {
-        const POINT flap[] = {{x + 3, y + 5}, {x + 15, y + 5}, {x + 13, y + 11}, {x, y + 11}};
+        const POINT flap[] = {{x(3), y(5)}, {x(15), y(5)}, {x(13), y(11)}, {x(0), y(11)}};
         Polygon(dc, flap, 4);
     } else {
-        Rectangle(dc, x, y + 4, x + 14, y + 12);
+        Rectangle(dc, x(0), y(4), x(14), y(12));
     }
 }
 
@@ -102,24 +108,29 @@ private:
 
     HWND Create() override {
         const DWORD typing = options_.allowTyping ? 0 : ES_READONLY;
-        AddControl(L"STATIC", L"ディレクトリ名(&N):", SS_LEFT, -1, 8, 8, 250, 14);
-        nameBox_ = AddControl(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | typing, kNameBoxId, 8, 24, 250,
-                              21, WS_EX_CLIENTEDGE);
-        AddControl(L"STATIC", L"ディレクトリ(&D):", SS_LEFT | WS_GROUP, -1, 8, 54, 250, 14);
-        folderList_ = AddControl(L"LISTBOX", L"",
-                                 WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                     LBS_NOINTEGRALHEIGHT,
-                                 kFolderListId, 8, 70, 250, 176, WS_EX_CLIENTEDGE);
-        AddControl(L"STATIC", L"ドライブ(&V):", SS_LEFT | WS_GROUP, -1, 8, 254, 250, 14);
-        driveList_ = AddControl(L"COMBOBOX", L"", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                                kDriveListId, 8, 270, 250, 200);
-        AddControl(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 270, 24, 80, 25);
-        AddControl(L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25);
+        // Designed at 96 dpi: x, y, width, height each through Scaled.
+        const auto add = [this](const wchar_t* cls, const wchar_t* text, DWORD style, int id, int x, int y, int w,
+                                int h, DWORD exStyle = 0) {
+            return AddControl(cls, text, style, id, Scaled(x), Scaled(y), Scaled(w), Scaled(h), exStyle);
+        };
+        add(L"STATIC", L"ディレクトリ名(&N):", SS_LEFT, -1, 8, 8, 250, 14);
+        nameBox_ = add(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | typing, kNameBoxId, 8, 24, 250, 21,
+                       WS_EX_CLIENTEDGE);
+        add(L"STATIC", L"ディレクトリ(&D):", SS_LEFT | WS_GROUP, -1, 8, 54, 250, 14);
+        folderList_ = add(L"LISTBOX", L"",
+                          WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                              LBS_NOINTEGRALHEIGHT,
+                          kFolderListId, 8, 70, 250, 176, WS_EX_CLIENTEDGE);
+        add(L"STATIC", L"ドライブ(&V):", SS_LEFT | WS_GROUP, -1, 8, 254, 250, 14);
+        driveList_ = add(L"COMBOBOX", L"", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                         kDriveListId, 8, 270, 250, 200);
+        add(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 270, 24, 80, 25);
+        add(L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25);
         if (options_.helpContext != 0) {
-            AddControl(L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25);
+            add(L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25);
         }
         SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
-        SetClientSize(358, 300);
+        SetClientSize(Scaled(358), Scaled(300));
 
         FillDrives();
         ShowFolder(start_);
@@ -157,7 +168,7 @@ private:
         case WM_MEASUREITEM: {
             auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
             if (item->CtlID != kFolderListId) return false;
-            item->itemHeight = kItemHeight;
+            item->itemHeight = static_cast<UINT>(Scaled(kItemHeight));
             result = TRUE;
             return true;
         }
@@ -236,8 +247,8 @@ private:
         const bool selected = (item.itemState & ODS_SELECTED) != 0;
         HDC dc = item.hDC;
         FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-        const int x = item.rcItem.left + 2 + e.level * kIndent;
-        DrawFolderGlyph(dc, x, item.rcItem.top + 2, e.open);
+        const int x = item.rcItem.left + Scaled(2) + e.level * Scaled(kIndent);
+        DrawFolderGlyph(dc, x, item.rcItem.top + Scaled(2), e.open);
 
         std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1, L'\0');
         SendMessageW(folderList_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
@@ -246,7 +257,7 @@ private:
         {
             const ScopedSelect font(dc, dialogs::DialogFont());
             RECT textRect = item.rcItem;
-            textRect.left = x + 18;
+            textRect.left = x + Scaled(18);
             DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);

@@ -11,6 +11,11 @@
 //     }
 //
 // Load makes the window (hidden) and its controls, sets every bound member and wires the events.
+// A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
+// size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
+// to the screen's density by the rule of Scaling.h; an outer Width/Height keeps the frame of the
+// design density, and the client area inside it scales. Scaled = False takes the lengths as
+// pixels.
 // An unknown property, a control with no binding, or an event naming a handler that was not
 // registered with On is an Exception naming it, so a typo never goes unnoticed. A missing
 // resource is EResNotFound with the resource name. The creation handler runs at the end of Load,
@@ -28,6 +33,7 @@
 #include "base/ScopedWin.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/Scaling.h"
 
 namespace setup {
 
@@ -72,7 +78,15 @@ public:
     void SetCaption(const std::string& captionUtf8);
     TColor Color() const { return color_; }
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    // The form's font, its height already scaled for the screen.
     const TFont& Font() const { return font_; }
+
+    // The density the form was laid out for (the screen's when the description says Scaled =
+    // True, its PixelsPerInch otherwise), and a designed length in pixels at that density, by the
+    // rule of Scaling.h. The controls and the window were made with it; code that draws designed
+    // geometry of its own (a banner, text offsets) uses it too.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    int ScaleDesigned(int designed) const { return ScaleLength(designed, pixelsPerInch_, designDpi_); }
 
     bool Visible() const;
     // Show runs the show handler first and puts the window on screen afterwards (not at all when
@@ -142,6 +156,8 @@ private:
     TColor color_ = clBtnFace;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFont font_;
+    int designDpi_ = kDesignPixelsPerInch;
+    int pixelsPerInch_ = kDesignPixelsPerInch;
     ScopedFont fontHandle_;  // released after the window is destroyed
     ScopedBrush brush_;
     std::map<std::string, Binding> bindings_;

@@ -7,6 +7,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/FormDescription.h"
 #include "toolkit/ModalLoop.h"
+#include "toolkit/Scaling.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 
@@ -27,6 +28,20 @@ ATOM FormClassAtom() {
         return RegisterClassExW(&wc);
     }();
     return atom;
+}
+
+// Width and height of the frame and title bar around a client area, as at density `dpi`. Where the
+// system cannot say (before Windows 10 1607), the frame of this screen scaled back to `dpi`.
+SIZE FrameSize(DWORD style, DWORD exStyle, int dpi, int screenDpi) {
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT r{0, 0, 0, 0};
+    if (adjustForDpi && adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    r = RECT{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return SIZE{ScaleLength(r.right - r.left, dpi, screenDpi), ScaleLength(r.bottom - r.top, dpi, screenDpi)};
 }
 
 std::string Upper(std::string s) {
@@ -171,6 +186,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
     std::optional<int> left, top, width, height, clientWidth, clientHeight;
     std::string caption;
     bool visible = false;
+    bool scaled = true;
+    int designDpi = kDesignPixelsPerInch;
     for (const forms::Property& p : description.properties) {
         const std::string& n = p.name;
         if (n == "Left") left = read.Integer(p);
@@ -193,8 +210,12 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
         else if (n == "Font.Height") font_.Height = read.Integer(p);
         else if (n == "Font.Name") font_.Name = read.String(p);
         else if (n == "Font.Style") font_.Style = read.FontStyle(p);
-        else if (n == "OldCreateOrder" || n == "Scaled") read.Boolean(p);  // no scaling either way
-        else if (n == "PixelsPerInch" || n == "TextHeight") read.Integer(p);
+        else if (n == "Scaled") scaled = read.Boolean(p);
+        else if (n == "PixelsPerInch") {
+            designDpi = read.Integer(p);
+            if (designDpi < 24 || designDpi > 960) read.Fail(p, "PixelsPerInch out of range");
+        } else if (n == "OldCreateOrder") read.Boolean(p);
+        else if (n == "TextHeight") read.Integer(p);
         else if (n == "Visible") visible = read.Boolean(p);
         else if (n == "OnCreate") onCreate_ = handler(p);
         else if (n == "OnShow") onShow_ = handler(p);
@@ -210,9 +231,23 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
     } else {
         exStyle |= WS_EX_DLGMODALFRAME;
     }
+    // Scaled forms are laid out for the screen's density: every designed length goes through
+    // ScaleDesigned (Scaling.h: v * dpi / design dpi, nearest, halves away from zero). At the
+    // design density nothing changes.
+    designDpi_ = designDpi;
+    pixelsPerInch_ = scaled ? Screen().PixelsPerInch() : designDpi;
+    font_.Height = ScaleDesigned(font_.Height);
     int outerWidth = width.value_or(320), outerHeight = height.value_or(240);
     if (clientWidth || clientHeight) {
-        RECT r{0, 0, clientWidth.value_or(0), clientHeight.value_or(0)};
+        RECT r{0, 0, ScaleDesigned(clientWidth.value_or(0)), ScaleDesigned(clientHeight.value_or(0))};
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        outerWidth = r.right - r.left;
+        outerHeight = r.bottom - r.top;
+    } else if (pixelsPerInch_ != designDpi_) {
+        // An outer size holds the frame of the design density: the client area inside it is what
+        // scales, and the frame of this screen goes around it.
+        const SIZE frameThen = FrameSize(style, exStyle, designDpi_, pixelsPerInch_);
+        RECT r{0, 0, ScaleDesigned(outerWidth - frameThen.cx), ScaleDesigned(outerHeight - frameThen.cy)};
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
         outerWidth = r.right - r.left;
         outerHeight = r.bottom - r.top;
@@ -221,7 +256,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
     fontHandle_.Reset(CreateFontFrom(font_));
     brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
-                              Utf8ToWide(caption).c_str(), style, left.value_or(0), top.value_or(0), outerWidth,
+                              Utf8ToWide(caption).c_str(), style, ScaleDesigned(left.value_or(0)),
+                              ScaleDesigned(top.value_or(0)), outerWidth,
                               outerHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw Exception("CreateWindowExW failed for " + name_);
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -263,7 +299,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
             else if (n == "AutoSize" && isLabel) autoSize = read.Boolean(p);
             else read.Fail(p, "unknown property " + n + " of " + child.name);
         }
-        const int l = cLeft.value_or(0), t = cTop.value_or(0), w = cWidth.value_or(0), h = cHeight.value_or(0);
+        const int l = ScaleDesigned(cLeft.value_or(0)), t = ScaleDesigned(cTop.value_or(0)),
+                  w = ScaleDesigned(cWidth.value_or(0)), h = ScaleDesigned(cHeight.value_or(0));
         if (isButton) {
             auto button = std::make_unique<TButton>(*this, child.name, l, t, w, h);
             if (cCaption) button->SetCaption(*cCaption);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ScopedWin.h"
 #include "toolkit/DialogWindow.h"
 #include "base/TextCodec.h"
 
@@ -15,7 +16,7 @@ struct ButtonSpec {
     ModalResult result;
 };
 
-// Pixels, for the 12-pixel font.
+// Pixels at 96 dpi, for the 12-pixel font; laid out through dialogs::Scaled.
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kIconGap = 12;
@@ -47,20 +48,28 @@ public:
 
 private:
     HWND Create() override {
-        const int maxTextWidth = std::max(GetSystemMetrics(SM_CXSCREEN) / 2, 100);
+        using dialogs::Scaled;
+        const int margin = Scaled(kMargin), iconSize = Scaled(kIconSize), buttonWidth = Scaled(kButtonWidth),
+                  buttonHeight = Scaled(kButtonHeight), buttonGap = Scaled(kButtonGap);
+        const int maxTextWidth = std::max(GetSystemMetrics(SM_CXSCREEN) / 2, Scaled(100));
         const SIZE text = dialogs::MeasureText(text_, maxTextWidth);
-        const int rowWidth = static_cast<int>(buttons_.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-        const int textLeft = kMargin + kIconSize + kIconGap;
-        const int clientWidth = std::max(textLeft + static_cast<int>(text.cx), rowWidth) + kMargin;
-        const int bodyHeight = std::max(kIconSize, static_cast<int>(text.cy));
-        const int buttonTop = kMargin + bodyHeight + kTextToButtons;
+        const int rowWidth = static_cast<int>(buttons_.size()) * (buttonWidth + buttonGap) - buttonGap;
+        const int textLeft = margin + iconSize + Scaled(kIconGap);
+        const int clientWidth = std::max(textLeft + static_cast<int>(text.cx), rowWidth) + margin;
+        const int bodyHeight = std::max(iconSize, static_cast<int>(text.cy));
+        const int buttonTop = margin + bodyHeight + Scaled(kTextToButtons);
 
-        HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, kMargin, kMargin, kIconSize, kIconSize);
-        const HICON picture = LoadIconA(nullptr, type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
+        HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, margin, margin, iconSize, iconSize);
+        // The system's shared picture when it has the scaled size; otherwise one loaded at that
+        // size, from the system's own image of it where there is one, never stretched from 32.
+        const auto* id = reinterpret_cast<const wchar_t*>(type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
+        if (iconSize != GetSystemMetrics(SM_CXICON))
+            icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
+        const HICON picture = icon_ ? icon_.Get() : LoadIconW(nullptr, id);
         SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
 
         // A short text sits level with the middle of the icon.
-        const int textTop = kMargin + (bodyHeight - static_cast<int>(text.cy)) / 2;
+        const int textTop = margin + (bodyHeight - static_cast<int>(text.cy)) / 2;
         AddControl(L"STATIC", text_, SS_LEFT | SS_NOPREFIX, -1, textLeft, textTop, static_cast<int>(text.cx),
                    static_cast<int>(text.cy));
 
@@ -68,12 +77,12 @@ private:
         HWND first = nullptr;
         for (const ButtonSpec& b : buttons_) {
             const DWORD style = WS_TABSTOP | (first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON | WS_GROUP);
-            HWND button = AddControl(L"BUTTON", b.caption, style, b.id, x, buttonTop, kButtonWidth, kButtonHeight);
+            HWND button = AddControl(L"BUTTON", b.caption, style, b.id, x, buttonTop, buttonWidth, buttonHeight);
             if (!first) first = button;
-            x += kButtonWidth + kButtonGap;
+            x += buttonWidth + buttonGap;
         }
         SendMessageW(Handle(), DM_SETDEFID, static_cast<WPARAM>(buttons_.front().id), 0);
-        SetClientSize(clientWidth, buttonTop + kButtonHeight + kMargin);
+        SetClientSize(clientWidth, buttonTop + buttonHeight + margin);
         return first;
     }
 
@@ -98,6 +107,7 @@ private:
     MsgDlgType type_;
     std::vector<ButtonSpec> buttons_;
     ModalResult result_ = ModalResult::None;
+    ScopedIcon icon_;  // outlives the window that shows it
 };
 
 }  // namespace

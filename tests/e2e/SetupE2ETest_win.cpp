@@ -311,6 +311,56 @@ TEST_F(SetupE2E, StartedMaximisedOpensMaximised) {
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
 
+// At 150 % (and any other density SETUP_E2E_DPI names, with the prefix's LogPixels set to it by
+// run-e2e.sh): the main window, the destination dialog, the error box and the completion message
+// are laid out for the screen, and screenshots show each. Skipped in the suite's own 96-dpi prefix.
+TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
+    const std::string dpiText = Env("SETUP_E2E_DPI");
+    if (dpiText.empty()) GTEST_SKIP() << "run by setup_e2e_dpi144 only";
+    const int dpi = std::atoi(dpiText.c_str());
+    SetProcessDPIAware();  // measure in the screen's pixels, as SETUP.exe lays them out
+    StoreSetting(kGameFolder + L"\\");
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    HWND update = Button(main, L"アップデート開始");
+    ASSERT_NE(update, nullptr);
+    const RECT r = WindowRect(update);
+    // 113 x 33 pixels at 96 dpi, to the nearest pixel.
+    EXPECT_LE(std::abs((r.right - r.left) * 96 - 113 * dpi) * 2, 96) << "width " << r.right - r.left;
+    EXPECT_LE(std::abs((r.bottom - r.top) * 96 - 33 * dpi) * 2, 96) << "height " << r.bottom - r.top;
+    Shot("main-window-" + dpiText + "dpi");
+
+    Click(Button(main, L"アップデート先変更"));
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+    Shot("destination-dialog-" + dpiText + "dpi");
+    Click(Button(dialog, L"終了"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, 30s));
+
+    // The system's error box, then the toolkit's message dialog.
+    WriteFile(Game(L"mg_gra3.mbl"), "old bytes");
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_READONLY);
+    Click(update);
+    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    ASSERT_NE(error, nullptr);
+    Shot("update-error-" + dpiText + "dpi");
+    Click(Button(error, L"OK"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main); }, 10s));
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+    Click(update);
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    ASSERT_NE(info, nullptr);
+    HWND ok = Button(info, L"OK");
+    ASSERT_NE(ok, nullptr);
+    const RECT okRect = WindowRect(ok);  // 75 x 25 at 96 dpi
+    EXPECT_LE(std::abs((okRect.right - okRect.left) * 96 - 75 * dpi) * 2, 96) << "width " << okRect.right - okRect.left;
+    EXPECT_LE(std::abs((okRect.bottom - okRect.top) * 96 - 25 * dpi) * 2, 96) << "height " << okRect.bottom - okRect.top;
+    Shot("update-done-" + dpiText + "dpi");
+    Click(ok);
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
 TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     StoreSetting(kGameFolder + L"\\");
     WriteFile(Game(L"mg_gra3.mbl"), "old bytes");

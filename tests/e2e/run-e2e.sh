@@ -4,7 +4,8 @@
 # Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
 # a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
 # to be aborted. C: is the prefix's own small tree; Z: is a network drive, never searched.
-# Runs on an X display of its own; screenshots go to BUILD_DIR/screenshots.
+# Runs on an X display of its own; screenshots go to BUILD_DIR/screenshots. With SETUP_E2E_DPI set,
+# the prefix is BUILD_DIR/prefix-e2e-dpiN, of that screen density.
 set -euo pipefail
 # A display of its own, before the prefix is prepared (scripts/own-display.sh).
 [ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
@@ -14,8 +15,10 @@ driver="$2" setup_exe="$3"
 shift 3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scripts="$here/../../scripts"
-prefix="$build/prefix-e2e"
-drives="$build/e2e-drives"
+# SETUP_E2E_DPI: a prefix of its own with that screen density (Wine reads it when the server starts).
+dpi="${SETUP_E2E_DPI:-}"
+prefix="$build/prefix-e2e${dpi:+-dpi$dpi}"
+drives="$build/e2e-drives${dpi:+-dpi$dpi}"   # its own game folder: the two runs may go side by side
 
 (
   flock 9
@@ -34,6 +37,10 @@ drives="$build/e2e-drives"
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
     touch "$prefix/.e2e-desktop"
+  fi
+  if [ -n "$dpi" ] && [ "$(cat "$prefix/.dpi" 2>/dev/null)" != "$dpi" ]; then
+    "$scripts/set-wine-dpi.sh" "$prefix" "$dpi"
+    echo "$dpi" > "$prefix/.dpi"
   fi
 ) 9>"$prefix.lock"
 

@@ -167,10 +167,14 @@ def local(name):
     return name.rsplit("}", 1)[-1]
 
 
+WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+
+
 def check_manifest(xml):
     """Administrator level without UI access, Common Controls 6, the supported-OS entries from
-    Vista to 10/11, no DPI awareness element. Returns the problems and the version of the
-    program's own assembly identity."""
+    Vista to 10/11, system DPI awareness (one dpiAware element of the Windows settings saying
+    true, no per-monitor dpiAwareness: the program does not handle WM_DPICHANGED). Returns the
+    problems and the version of the program's own assembly identity."""
     try:
         root = ElementTree.fromstring(xml)
     except ElementTree.ParseError as e:
@@ -178,6 +182,7 @@ def check_manifest(xml):
     problems = []
     version = None
     levels = common_controls = 0
+    dpi_aware = []
     supported = set()
     for element in root.iter():
         tag = local(element.tag)
@@ -197,8 +202,13 @@ def check_manifest(xml):
                 problems.append("Common Controls dependency is not version 6.0.0.0 of the system")
         elif tag == "supportedOS":
             supported.add(get("Id").lower())
-        elif tag in ("dpiAware", "dpiAwareness"):
-            problems.append(f"manifest declares <{tag}>: the windows are laid out for 96 dpi")
+        elif tag == "dpiAware":
+            dpi_aware.append((element.tag, (element.text or "").strip().lower()))
+        elif tag == "dpiAwareness":
+            problems.append("manifest declares <dpiAwareness>: the windows are system DPI-aware only")
+    if dpi_aware != [(WINDOWS_SETTINGS_2005 + "dpiAware", "true")]:
+        problems.append(f"DPI awareness {dpi_aware or 'missing'}; expected one <dpiAware>true</dpiAware> "
+                        "of the 2005 Windows settings")
     if levels != 1:
         problems.append(f"{levels} requestedExecutionLevel elements, expected 1")
     if common_controls == 0:

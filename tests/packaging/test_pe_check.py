@@ -136,11 +136,18 @@ class Checks(unittest.TestCase):
             ("no level", edit("<requestedExecutionLevel", "<requestedExecutionLevelX"), False),
             ("old controls", edit('version="6.0.0.0"', 'version="5.82.0.0"'), False),
             ("no 8.1", edit("{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{}"), False),
-            ("DPI aware", edit("</application>", '</application><application xmlns:w="x">'
-                               "<w:dpiAware>true</w:dpiAware></application>"), False),
-            ("DPI awareness", edit("</application>", "</application><application><dpiAwareness>"
-                                   "PerMonitorV2</dpiAwareness></application>"), False),
-            ("DPI only in a comment", edit("</application>", "</application><!-- <dpiAware> -->"),
+            ("not DPI aware", edit(">true</dpiAware>", ">false</dpiAware>"), False),
+            ("DPI awareness left out", edit("<dpiAware ", "<!-- <dpiAware ").replace(
+                "</dpiAware>", "</dpiAware> -->", 1), False),
+            ("DPI aware in another namespace", edit(
+                "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "urn:x"), False),
+            ("DPI aware twice", edit("</windowsSettings>", '<dpiAware xmlns="http://schemas.'
+                                     'microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>'
+                                     "</windowsSettings>"), False),
+            ("per monitor", edit("</windowsSettings>", "<dpiAwareness xmlns=\"http://schemas."
+                                 "microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"
+                                 "</dpiAwareness></windowsSettings>"), False),
+            ("DPI aware, blanks and capitals", edit(">true</dpiAware>", "> True </dpiAware>"),
              True),
             ("namespace prefix", edit("<requestedExecutionLevel",
                                       '<v3:requestedExecutionLevel xmlns:v3="urn:x"'), True),

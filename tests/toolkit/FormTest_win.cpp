@@ -137,6 +137,7 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
         {head + "  object Button1: TEdit\n  end\nend\n", "TTEXTFORM(2): unknown control class TEdit"},
         {head + "  Color = clPurple\n" + controls + "end\n", "TTEXTFORM(2): unknown colour 'clPurple'"},
         {head + "  Scaled = Maybe\n" + controls + "end\n", "TTEXTFORM(2): Scaled needs True or False"},
+        {head + "  PixelsPerInch = 0\n" + controls + "end\n", "TTEXTFORM(2): PixelsPerInch out of range"},
         {head + "  BorderStyle = bsNone\n" + controls + "end\n", "TTEXTFORM(2): unsupported BorderStyle 'bsNone'"},
         {head + "  Font.Style = [fsShadow]\n" + controls + "end\n", "TTEXTFORM(2): unknown font style 'fsShadow'"},
         {head + "  Width = 5\n  ClientHeight = 5\n" + controls + "end\n",
@@ -162,6 +163,39 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
     TTextForm shown;
     shown.LoadText(head + "  Visible = True\n" + controls + "end\n");
     EXPECT_TRUE(shown.Visible());
+}
+
+// The screen of the test prefix has 96 dpi: a description designed at another density is
+// scaled to it (nearest pixel, halves away from zero), unless it says Scaled = False.
+TEST_F(FormTest, LoaderScalesFromTheDesignDensityToTheScreen) {
+    ASSERT_EQ(Screen().PixelsPerInch(), 96);
+    struct Case {
+        const char* settings;
+        // Designed: Left and Top 5, Width 75, Font.Height -12, client area 401 x 299.
+        int left, width, font, clientWidth, clientHeight;
+    };
+    const Case cases[] = {
+        {"", 5, 75, -12, 401, 299},
+        {"  PixelsPerInch = 96\n", 5, 75, -12, 401, 299},
+        {"  PixelsPerInch = 48\n", 10, 150, -24, 802, 598},
+        {"  Scaled = True\n  PixelsPerInch = 192\n", 3, 38, -6, 201, 150},  // 2.5, 37.5, 200.5, 149.5 go up
+        {"  Scaled = False\n  PixelsPerInch = 48\n", 5, 75, -12, 401, 299},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        TTextForm form;
+        form.LoadText(std::string("object TextForm: TTextForm\n") + c.settings +
+                      "  ClientWidth = 401\n  ClientHeight = 299\n  Font.Height = -12\n"
+                      "  object Button1: TButton\n    Left = 5\n    Top = 5\n    Width = 75\n    Height = 25\n  end\n"
+                      "  object Label1: TLabel\n  end\nend\n");
+        EXPECT_EQ(form.Button1->Left(), c.left);
+        EXPECT_EQ(form.Button1->Top(), c.left);
+        EXPECT_EQ(form.Button1->Width(), c.width);
+        EXPECT_EQ(form.Font().Height, c.font);
+        EXPECT_EQ(form.ClientWidth(), c.clientWidth);
+        EXPECT_EQ(form.ClientHeight(), c.clientHeight);
+        EXPECT_EQ(form.ScaleDesigned(75), c.width);
+    }
 }
 
 TEST_F(FormTest, LabelSizesItselfToItsTextAndRepaintsAtOnce) {
