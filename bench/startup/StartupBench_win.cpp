@@ -8,7 +8,8 @@
 // Prints the median time of each program and, for each program after the first, the median of
 // its per-round ratios to the baseline.
 #include <windows.h>
-#include <shellapi.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
 
 #include <algorithm>
 #include <cstdio>
