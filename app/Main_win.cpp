@@ -1,9 +1,9 @@
 // The entry routine: one running copy per logon, the two windows made in order, the message loop.
 #include <windows.h>
 
-#include "resources/packaging/DllSearchHardening.h"
 #include "app/Unit1.h"
 #include "app/Unit3.h"
+#include "resources/packaging/DllSearchHardening.h"
 #include "toolkit/Application.h"
 
 namespace setup {

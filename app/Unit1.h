@@ -3,9 +3,9 @@
 // this window reads the setting again after every showing of the dialog.
 #pragma once
 
+#include "base/TextCodec.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
-#include "base/TextCodec.h"
 
 namespace setup {
 

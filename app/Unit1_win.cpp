@@ -69,8 +69,7 @@ void TForm1::DrawBanner() {
     // Offsets and the 16-pixel cell height are designed at 96 dpi and scale as the form did.
     canvas.Font.Height = ScaleDesigned(16);
     canvas.Font.Color = clWhite;
-    for (const BannerLine& line : kBannerLines)
-        canvas.TextOut(ScaleDesigned(line.x), ScaleDesigned(line.y), line.text);
+    for (const BannerLine& line : kBannerLines) canvas.TextOut(ScaleDesigned(line.x), ScaleDesigned(line.y), line.text);
 }
 
 void TForm1::FormShow(void*) {

@@ -3,10 +3,10 @@
 // window; its controls keep their state between showings.
 #pragma once
 
+#include "base/TextCodec.h"
 #include "gamefolder/AutoSearch.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
-#include "base/TextCodec.h"
 
 namespace setup {
 

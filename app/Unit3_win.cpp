@@ -1,8 +1,8 @@
 #include "app/Unit3.h"
 
+#include "app/SelectDirDlg.h"
 #include "gamefolder/ManualChoice.h"
 #include "toolkit/Application.h"
-#include "app/SelectDirDlg.h"
 #include "toolkit/MessageDialog.h"
 
 namespace setup {

@@ -18,7 +18,7 @@ namespace setup::engine {
 inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kMaxDecodedSize = 0xFFFFFF;  // 24-bit header fields
 inline constexpr std::size_t kMaxPackedSize = 0xFFFFFF;
-inline constexpr std::uint32_t kMaxDistance = 4095;       // 12 bits: B1's high nibble and B2
+inline constexpr std::uint32_t kMaxDistance = 4095;  // 12 bits: B1's high nibble and B2
 inline constexpr std::uint8_t kMatchLengths[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
 
 struct ContainerHeader {
@@ -46,8 +46,14 @@ constexpr ContainerHeader ParseContainerHeader(const std::uint8_t* bytes) {
 constexpr std::array<std::uint8_t, kHeaderSize> ContainerHeaderBytes(std::uint32_t decodedSize,
                                                                      std::uint32_t packedSize) {
     auto b = [](std::uint32_t v, int shift) { return static_cast<std::uint8_t>(v >> shift); };
-    return {'Y', 'P', b(decodedSize, 0), b(decodedSize, 8), b(decodedSize, 16),
-            b(packedSize, 0), b(packedSize, 8), b(packedSize, 16)};
+    return {'Y',
+            'P',
+            b(decodedSize, 0),
+            b(decodedSize, 8),
+            b(decodedSize, 16),
+            b(packedSize, 0),
+            b(packedSize, 8),
+            b(packedSize, 16)};
 }
 
 }  // namespace setup::engine

@@ -94,7 +94,7 @@ private:
     FileSystem& files_;
     AnsiString target_;
     AnsiString temporary_;  // the staged content until Commit takes it
-    AnsiString backup_;     // the placeholder, then the old target after Commit
+    AnsiString backup_;  // the placeholder, then the old target after Commit
     bool hadTarget_ = false;
     bool committed_ = false;
 };

@@ -2,10 +2,10 @@
 // are mapped to "/" (in UTF-8, the native ANSI code page, 0x5C never occurs inside a character).
 #include "engine/FileSaver.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 

@@ -42,8 +42,8 @@ public:
         if (attributes == INVALID_FILE_ATTRIBUTES) return IsAbsent(GetLastError());
         // Creating a file with normal attributes over a hidden or system one is refused, and
         // replacing by rename would go through a read-only file, which creating over it does not.
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                          FILE_ATTRIBUTE_SYSTEM))
+        if (attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
             return false;
         // Open it as the program's own write would: read and write, no sharing. This fails while
         // any other handle is open on the file, or when writing it is denied.

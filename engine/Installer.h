@@ -3,10 +3,10 @@
 
 #include <memory>
 
+#include "base/TextCodec.h"
 #include "engine/FileSaver.h"
 #include "engine/MemoryStream.h"
 #include "engine/ResourceStream.h"
-#include "base/TextCodec.h"
 
 namespace setup::engine {
 

@@ -136,7 +136,7 @@ void DecodePayload(PayloadSource& source, OutputStream& output) {
     std::uint8_t* const out = OutputBuffer;
     std::uint32_t ip = 8;
     std::uint32_t fill = 0;
-    std::uint64_t appended = 0;      // bytes appended to the output so far
+    std::uint64_t appended = 0;  // bytes appended to the output so far
     std::uint32_t groups = 0;
     const std::uint64_t size = DecodedSize;  // 64-bit: the loop test cannot wrap, whatever it holds
 

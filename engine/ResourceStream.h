@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/PayloadDecoder.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
-
+#include "engine/PayloadDecoder.h"
 
 namespace setup::engine {
 

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-
 namespace setup::engine {
 
 ResourceStream::ResourceStream(const AnsiString& name) {

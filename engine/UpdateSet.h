@@ -1,9 +1,9 @@
 // The update: the fixed set of payloads and the files they become in the game folder.
 #pragma once
 
-#include "engine/Installer.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
+#include "engine/Installer.h"
 
 namespace setup {
 

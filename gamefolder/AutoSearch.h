@@ -8,8 +8,8 @@
 // Folder paths carry no trailing separator: a drive's root is "C:", a folder below it "C:\Games".
 #pragma once
 
-#include "gamefolder/SearchPlatform.h"
 #include "base/TextCodec.h"
+#include "gamefolder/SearchPlatform.h"
 
 namespace setup::gamefolder {
 

@@ -11,8 +11,8 @@ namespace setup::gamefolder {
 // One showing of the folder dialog. The options are those of the toolkit's folder-selection
 // routine, in its order.
 struct FolderDialogRequest {
-    std::string captionUtf8;     // title bar text
-    AnsiString initialFolder;    // "" opens on the process's current folder
+    std::string captionUtf8;  // title bar text
+    AnsiString initialFolder;  // "" opens on the process's current folder
     // An editable folder-name box, following the selection in the tree; the user may overwrite it.
     bool allowTyping = false;
     // After acceptance a missing folder is created with its missing parents; a failed creation
@@ -21,12 +21,12 @@ struct FolderDialogRequest {
     // Accepting a missing folder first asks "指定されたディレクトリが存在しません。作成しますか？"
     // (はい: go on, いいえ: back to the dialog).
     bool askBeforeCreate = false;
-    int helpContext = 0;         // non-zero: a Help button that opens this topic
+    int helpContext = 0;  // non-zero: a Help button that opens this topic
 };
 
 struct FolderDialogResult {
     bool accepted = false;
-    AnsiString folder;           // the folder-name box's text, unchanged; only when accepted
+    AnsiString folder;  // the folder-name box's text, unchanged; only when accepted
 };
 
 class FolderDialog {

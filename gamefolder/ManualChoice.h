@@ -2,9 +2,9 @@
 // and it is taken only if it holds the game's data file "mg_data.mbl".
 #pragma once
 
+#include "base/TextCodec.h"
 #include "gamefolder/FolderDialogRequest.h"
 #include "gamefolder/SearchPlatform.h"
-#include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace setup::gamefolder {
 
 TRegIniFile::TRegIniFile(const AnsiString& keyName, RegistryApi& registry) : registry_(registry) {
@@ -15,8 +14,7 @@ TRegIniFile::~TRegIniFile() {
     if (key_ != 0) registry_.CloseKey(key_);
 }
 
-AnsiString TRegIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
-                                   const AnsiString& defaultValue) {
+AnsiString TRegIniFile::ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& defaultValue) {
     if (key_ == 0) return defaultValue;
     RegistryApi::Key opened = 0;
     if (!registry_.OpenKey(key_, section, opened)) return defaultValue;

@@ -3,9 +3,9 @@
 // stays open between accesses.
 #pragma once
 
-#include "gamefolder/Registry.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
+#include "gamefolder/Registry.h"
 
 namespace setup {
 

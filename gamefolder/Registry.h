@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kRegMultiSz = 7;
 
 class RegistryApi {
 public:
-    using Key = std::uintptr_t;   // an open key; 0 is never one
+    using Key = std::uintptr_t;  // an open key; 0 is never one
 
     virtual ~RegistryApi() = default;
 

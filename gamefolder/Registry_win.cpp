@@ -5,8 +5,8 @@
 namespace setup::gamefolder {
 namespace {
 
-static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY &&
-              kRegDword == REG_DWORD && kRegMultiSz == REG_MULTI_SZ);
+static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY && kRegDword == REG_DWORD &&
+              kRegMultiSz == REG_MULTI_SZ);
 
 HKEY ToHkey(RegistryApi::Key key) { return reinterpret_cast<HKEY>(key); }
 RegistryApi::Key FromHkey(HKEY key) { return reinterpret_cast<RegistryApi::Key>(key); }
@@ -17,8 +17,8 @@ public:
 
     bool CreateKey(Key parent, const AnsiString& name, Key& opened) override {
         HKEY key = nullptr;
-        if (RegCreateKeyExA(ToHkey(parent), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(ToHkey(parent), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
             return false;
         opened = FromHkey(key);
         return true;

@@ -16,13 +16,12 @@ class Win32SearchPlatform : public SearchPlatform {
 public:
     unsigned DriveType(const AnsiString& drive) override { return GetDriveTypeA(drive.c_str()); }
 
-    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
-                   DirEntry& entry) override {
+    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
         WIN32_FIND_DATAA data;
         ScopedFindHandle find(FindFirstFileA(pattern.c_str(), &data));
         if (!find) return false;
-        auto state = std::make_unique<Enumeration>(
-            Enumeration{std::move(find), ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory)});
+        auto state = std::make_unique<Enumeration>(Enumeration{
+            std::move(find), ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory)});
         if ((data.dwFileAttributes & state->excluded) == 0 || Next(*state, data)) {
             handle = reinterpret_cast<FindHandle>(state.release());
             Take(data, entry);

@@ -9,9 +9,7 @@
 namespace setup {
 namespace {
 
-bool IsDialogClass(HWND window) {
-    return GetClassLongPtrW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
-}
+bool IsDialogClass(HWND window) { return GetClassLongPtrW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG); }
 
 // Tab, Enter, Esc and mnemonics of our forms and of dialog-class windows go through the dialog
 // manager. Other messages are dispatched as they are.

@@ -1,9 +1,9 @@
 #include "toolkit/Controls.h"
 
 #include "base/ScopedWin.h"
+#include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
-#include "base/TextCodec.h"
 
 namespace setup {
 namespace {
@@ -23,9 +23,8 @@ HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text
     // Control ids start above IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc
     // when no button has the focus.
     const auto id = static_cast<UINT_PTR>(100 + parent.Controls().size());
-    HWND window = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width,
-                                  height, parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr),
-                                  nullptr);
+    HWND window = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width, height,
+                                  parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
     if (!window) throw Exception("CreateWindowExW failed for a control");
     return window;
 }
@@ -67,7 +66,9 @@ int TControl::Height() const {
     return r.bottom - r.top;
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) { MoveWindow(handle_, left, top, width, height, TRUE); }
+void TControl::SetBounds(int left, int top, int width, int height) {
+    MoveWindow(handle_, left, top, width, height, TRUE);
+}
 
 bool TControl::Visible() const { return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 

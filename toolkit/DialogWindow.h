@@ -54,8 +54,8 @@ protected:
     // Any other message; return true when handled.
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
-    HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y,
-                    int width, int height, DWORD exStyle = 0);
+    HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y, int width,
+                    int height, DWORD exStyle = 0);
     void SetClientSize(int width, int height);
 
 private:

@@ -2,21 +2,21 @@
 
 #include <cstdint>
 
-#include "base/ScopedWin.h"
 #include "base/Exception.h"
+#include "base/ScopedWin.h"
+#include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
-#include "base/TextCodec.h"
 
 namespace setup::dialogs {
 namespace {
 
 std::string SystemErrorText(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n ? std::wstring(text, n) : L"";
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
@@ -36,9 +36,9 @@ int Scaled(int designed) { return ScaleLength(designed, Screen().PixelsPerInch()
 
 HFONT DialogFont() {
     // A negative height asks for the character height: 12 pixels at 96 dpi, as the forms' "Font.Height = -12".
-    static const HFONT font = CreateFontW(Scaled(-12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                          DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+    static const HFONT font =
+        CreateFontW(Scaled(-12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
     return font;
 }
 
@@ -88,11 +88,11 @@ void DialogWindow::Execute(const std::wstring& caption) {
 
 bool DialogWindow::Message(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
 
-HWND DialogWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x,
-                              int y, int width, int height, DWORD exStyle) {
-    HWND control = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                   height, handle_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
-                                   GetModuleHandleW(nullptr), nullptr);
+HWND DialogWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y,
+                              int width, int height, DWORD exStyle) {
+    HWND control =
+        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, handle_,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!control) throw Exception(SystemErrorText(GetLastError()));
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
     return control;

@@ -1,7 +1,7 @@
 #include "toolkit/ErrorBox.h"
 
-#include "toolkit/ModalLoop.h"
 #include "base/TextCodec.h"
+#include "toolkit/ModalLoop.h"
 
 namespace setup {
 

@@ -250,7 +250,8 @@ private:
         const int x = item.rcItem.left + Scaled(2) + e.level * Scaled(kIndent);
         DrawFolderGlyph(dc, x, item.rcItem.top + Scaled(2), e.open);
 
-        std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1, L'\0');
+        std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1,
+                          L'\0');
         SendMessageW(folderList_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

@@ -196,8 +196,7 @@ ObjectDesc ParseFormDescription(std::string_view text, const std::string& source
         start = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos)
-            throw EFormDescriptionError(source, number, "NUL character");
+        if (line.find('\0') != std::string_view::npos) throw EFormDescriptionError(source, number, "NUL character");
 
         LineReader r(line, source, number);
         if (r.AtEnd() || r.Peek() == '#') continue;
@@ -234,8 +233,7 @@ ObjectDesc ParseFormDescription(std::string_view text, const std::string& source
             r.Expect('=', "'=' after the property name");
             p.value = r.ParseValue();
             if (!r.AtEnd()) r.Fail("unexpected text after the value");
-            if (!stack.back().propertyNames.insert(p.name).second)
-                r.Fail("property '" + p.name + "' appears twice");
+            if (!stack.back().propertyNames.insert(p.name).second) r.Fail("property '" + p.name + "' appears twice");
             stack.back().object.properties.push_back(std::move(p));
         }
     }

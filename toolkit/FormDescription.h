@@ -36,19 +36,19 @@ inline constexpr int kMaxDepth = 16;
 struct Value {
     enum class Kind { String, Integer, Identifier, Set };
     Kind kind = Kind::Integer;
-    std::string text;                 // String (unquoted, UTF-8) or Identifier
-    std::int32_t integer = 0;         // Integer
-    std::vector<std::string> items;   // Set
+    std::string text;  // String (unquoted, UTF-8) or Identifier
+    std::int32_t integer = 0;  // Integer
+    std::vector<std::string> items;  // Set
 };
 
 struct Property {
     std::string name;  // e.g. "Font.Height"
     Value value;
-    int line = 0;      // 1-based
+    int line = 0;  // 1-based
 };
 
 struct ObjectDesc {
-    std::string name;       // "Form1"
+    std::string name;  // "Form1"
     std::string className;  // "TForm1"
     std::vector<Property> properties;
     std::vector<ObjectDesc> children;

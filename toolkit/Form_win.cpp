@@ -4,12 +4,12 @@
 #include <limits>
 #include <optional>
 
+#include "base/Exception.h"
+#include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/FormDescription.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
-#include "base/Exception.h"
-#include "base/TextCodec.h"
 
 namespace setup {
 namespace {
@@ -79,8 +79,8 @@ public:
     TColor Color(const forms::Property& p) const {
         if (p.value.kind == forms::Value::Kind::Integer) return p.value.integer;
         static const std::pair<const char*, TColor> names[] = {
-            {"clBtnFace", clBtnFace}, {"clWindowText", clWindowText}, {"clWhite", clWhite},
-            {"clBlack", clBlack},     {"clBlue", clBlue},
+            {"clBtnFace", clBtnFace}, {"clWindowText", clWindowText}, {"clWhite", clWhite}, {"clBlack", clBlack},
+            {"clBlue", clBlue},
         };
         const std::string& v = Identifier(p);
         for (const auto& [name, color] : names)
@@ -103,11 +103,16 @@ public:
         if (p.value.kind != forms::Value::Kind::Set) Fail(p, p.name + " needs a set");
         unsigned style = 0;
         for (const std::string& item : p.value.items) {
-            if (item == "fsBold") style |= fsBold;
-            else if (item == "fsItalic") style |= fsItalic;
-            else if (item == "fsUnderline") style |= fsUnderline;
-            else if (item == "fsStrikeOut") style |= fsStrikeOut;
-            else Fail(p, "unknown font style '" + item + "'");
+            if (item == "fsBold")
+                style |= fsBold;
+            else if (item == "fsItalic")
+                style |= fsItalic;
+            else if (item == "fsUnderline")
+                style |= fsUnderline;
+            else if (item == "fsStrikeOut")
+                style |= fsStrikeOut;
+            else
+                Fail(p, "unknown font style '" + item + "'");
         }
         return style;
     }
@@ -190,36 +195,59 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
     int designDpi = kDesignPixelsPerInch;
     for (const forms::Property& p : description.properties) {
         const std::string& n = p.name;
-        if (n == "Left") left = read.Integer(p);
-        else if (n == "Top") top = read.Integer(p);
-        else if (n == "Width") width = read.Integer(p);
-        else if (n == "Height") height = read.Integer(p);
-        else if (n == "ClientWidth") clientWidth = read.Integer(p);
-        else if (n == "ClientHeight") clientHeight = read.Integer(p);
-        else if (n == "Caption") caption = read.String(p);
-        else if (n == "Color") color_ = read.Color(p);
+        if (n == "Left")
+            left = read.Integer(p);
+        else if (n == "Top")
+            top = read.Integer(p);
+        else if (n == "Width")
+            width = read.Integer(p);
+        else if (n == "Height")
+            height = read.Integer(p);
+        else if (n == "ClientWidth")
+            clientWidth = read.Integer(p);
+        else if (n == "ClientHeight")
+            clientHeight = read.Integer(p);
+        else if (n == "Caption")
+            caption = read.String(p);
+        else if (n == "Color")
+            color_ = read.Color(p);
         else if (n == "BorderStyle") {
             const std::string& v = read.Identifier(p);
-            if (v == "bsSizeable") borderStyle_ = TFormBorderStyle::bsSizeable;
-            else if (v == "bsDialog") borderStyle_ = TFormBorderStyle::bsDialog;
-            else read.Fail(p, "unsupported BorderStyle '" + v + "'");
+            if (v == "bsSizeable")
+                borderStyle_ = TFormBorderStyle::bsSizeable;
+            else if (v == "bsDialog")
+                borderStyle_ = TFormBorderStyle::bsDialog;
+            else
+                read.Fail(p, "unsupported BorderStyle '" + v + "'");
         } else if (n == "Position") {
             if (read.Identifier(p) != "poDesigned") read.Fail(p, "only Position = poDesigned is supported");
-        } else if (n == "Font.Charset") font_.Charset = read.Charset(p);
-        else if (n == "Font.Color") font_.Color = read.Color(p);
-        else if (n == "Font.Height") font_.Height = read.Integer(p);
-        else if (n == "Font.Name") font_.Name = read.String(p);
-        else if (n == "Font.Style") font_.Style = read.FontStyle(p);
-        else if (n == "Scaled") scaled = read.Boolean(p);
+        } else if (n == "Font.Charset")
+            font_.Charset = read.Charset(p);
+        else if (n == "Font.Color")
+            font_.Color = read.Color(p);
+        else if (n == "Font.Height")
+            font_.Height = read.Integer(p);
+        else if (n == "Font.Name")
+            font_.Name = read.String(p);
+        else if (n == "Font.Style")
+            font_.Style = read.FontStyle(p);
+        else if (n == "Scaled")
+            scaled = read.Boolean(p);
         else if (n == "PixelsPerInch") {
             designDpi = read.Integer(p);
             if (designDpi < 24 || designDpi > 960) read.Fail(p, "PixelsPerInch out of range");
-        } else if (n == "OldCreateOrder") read.Boolean(p);
-        else if (n == "TextHeight") read.Integer(p);
-        else if (n == "Visible") visible = read.Boolean(p);
-        else if (n == "OnCreate") onCreate_ = handler(p);
-        else if (n == "OnShow") onShow_ = handler(p);
-        else read.Fail(p, "unknown property " + n + " of " + description.name);
+        } else if (n == "OldCreateOrder")
+            read.Boolean(p);
+        else if (n == "TextHeight")
+            read.Integer(p);
+        else if (n == "Visible")
+            visible = read.Boolean(p);
+        else if (n == "OnCreate")
+            onCreate_ = handler(p);
+        else if (n == "OnShow")
+            onShow_ = handler(p);
+        else
+            read.Fail(p, "unknown property " + n + " of " + description.name);
     }
     if ((width || height) && (clientWidth || clientHeight))
         fail(description.line, description.name + " has both Width/Height and ClientWidth/ClientHeight");
@@ -257,8 +285,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
     brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
                               Utf8ToWide(caption).c_str(), style, ScaleDesigned(left.value_or(0)),
-                              ScaleDesigned(top.value_or(0)), outerWidth,
-                              outerHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              ScaleDesigned(top.value_or(0)), outerWidth, outerHeight, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
     if (!handle_) throw Exception("CreateWindowExW failed for " + name_);
     SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm::WindowProc));
@@ -287,17 +315,28 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
 
         for (const forms::Property& p : child.properties) {
             const std::string& n = p.name;
-            if (n == "Left") cLeft = read.Integer(p);
-            else if (n == "Top") cTop = read.Integer(p);
-            else if (n == "Width") cWidth = read.Integer(p);
-            else if (n == "Height") cHeight = read.Integer(p);
-            else if (n == "Visible") cVisible = read.Boolean(p);
-            else if (n == "Caption" && !isImage) cCaption = read.String(p);
-            else if (n == "TabOrder" && isButton) tabOrder = read.Integer(p);
-            else if (n == "OnClick" && isButton) onClick = handler(p);
-            else if (n == "Enabled" && isButton) enabled = read.Boolean(p);
-            else if (n == "AutoSize" && isLabel) autoSize = read.Boolean(p);
-            else read.Fail(p, "unknown property " + n + " of " + child.name);
+            if (n == "Left")
+                cLeft = read.Integer(p);
+            else if (n == "Top")
+                cTop = read.Integer(p);
+            else if (n == "Width")
+                cWidth = read.Integer(p);
+            else if (n == "Height")
+                cHeight = read.Integer(p);
+            else if (n == "Visible")
+                cVisible = read.Boolean(p);
+            else if (n == "Caption" && !isImage)
+                cCaption = read.String(p);
+            else if (n == "TabOrder" && isButton)
+                tabOrder = read.Integer(p);
+            else if (n == "OnClick" && isButton)
+                onClick = handler(p);
+            else if (n == "Enabled" && isButton)
+                enabled = read.Boolean(p);
+            else if (n == "AutoSize" && isLabel)
+                autoSize = read.Boolean(p);
+            else
+                read.Fail(p, "unknown property " + n + " of " + child.name);
         }
         const int l = ScaleDesigned(cLeft.value_or(0)), t = ScaleDesigned(cTop.value_or(0)),
                   w = ScaleDesigned(cWidth.value_or(0)), h = ScaleDesigned(cHeight.value_or(0));
@@ -324,7 +363,8 @@ bool TForm::Build(const forms::ObjectDesc& description, const std::string& sourc
         made[child.name] = true;
     }
     for (const auto& [name, binding] : bindings_)
-        if (!made.count(name)) fail(description.line, "member " + name + " is bound but the description has no such control");
+        if (!made.count(name))
+            fail(description.line, "member " + name + " is bound but the description has no such control");
 
     // The dialog manager walks the controls in window order for Tab; put the buttons first, in
     // tab order (ties keep the order of creation).
@@ -392,7 +432,8 @@ void TForm::SetClientSize(int width, int height) {
     RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(handle_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(handle_, GWL_EXSTYLE)));
-    SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::string TForm::Caption() const {

@@ -20,7 +20,7 @@ using TColor = std::int32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);     // COLOR_BTNFACE
+inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);  // COLOR_BTNFACE
 inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);  // COLOR_WINDOWTEXT
 
 // The RGB value of a colour, system colours resolved with GetSysColor.
@@ -30,9 +30,9 @@ COLORREF ColorToRGB(TColor color);
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 struct TFont {
-    std::string Name = "ＭＳ Ｐゴシック";   // UTF-8
+    std::string Name = "ＭＳ Ｐゴシック";  // UTF-8
     int Charset = SHIFTJIS_CHARSET;
-    int Height = -12;   // negative: character height; positive: cell height, in pixels
+    int Height = -12;  // negative: character height; positive: cell height, in pixels
     TColor Color = clWindowText;
     unsigned Style = 0;  // TFontStyle bits
 };

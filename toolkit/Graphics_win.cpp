@@ -20,8 +20,8 @@ COLORREF ColorToRGB(TColor color) {
 HFONT CreateFontFrom(const TFont& font) {
     return CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
                        (font.Style & fsItalic) ? TRUE : FALSE, (font.Style & fsUnderline) ? TRUE : FALSE,
-                       (font.Style & fsStrikeOut) ? TRUE : FALSE, static_cast<DWORD>(font.Charset),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       (font.Style & fsStrikeOut) ? TRUE : FALSE, static_cast<DWORD>(font.Charset), OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                        Utf8ToWide(font.Name).c_str());
 }
 
@@ -83,7 +83,8 @@ void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (!bitmap_.bits_ || x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_) return -1;
     GdiFlush();
-    const unsigned char* p = bitmap_.bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride(bitmap_.width_)) +
+    const unsigned char* p = bitmap_.bits_ +
+                             static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride(bitmap_.width_)) +
                              static_cast<std::size_t>(x) * 3;
     return static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16));  // stored as blue, green, red
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
-#include "toolkit/DialogWindow.h"
 #include "base/TextCodec.h"
+#include "toolkit/DialogWindow.h"
 
 namespace setup {
 namespace {
@@ -62,7 +62,8 @@ private:
         HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, margin, margin, iconSize, iconSize);
         // The system's shared picture when it has the scaled size; otherwise one loaded at that
         // size, from the system's own image of it where there is one, never stretched from 32.
-        const auto* id = reinterpret_cast<const wchar_t*>(type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
+        const auto* id =
+            reinterpret_cast<const wchar_t*>(type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
         if (iconSize != GetSystemMetrics(SM_CXICON))
             icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
         const HICON picture = icon_ ? icon_.Get() : LoadIconW(nullptr, id);

@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
                     Data().container.size(), Data().deflated.size());
         std::printf("decoder %.0f MB/s, inflate %.0f MB/s", mb / s.at("BM_Decoder"), mb / s.at("BM_Inflate"));
         if (s.count("BM_Memcpy")) std::printf(", memcpy %.0f MB/s", mb / s.at("BM_Memcpy"));
-        std::printf("\ndecoder/inflate speed ratio: %.2fx (by CPU time: %.2fx)\n", s.at("BM_Inflate") / s.at("BM_Decoder"),
+        std::printf("\ndecoder/inflate speed ratio: %.2fx (by CPU time: %.2fx)\n",
+                    s.at("BM_Inflate") / s.at("BM_Decoder"),
                     reporter.cpuSeconds.at("BM_Inflate") / reporter.cpuSeconds.at("BM_Decoder"));
     }
     return 0;

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                     bare.folders, bareRate, searchRate, ratios.back());
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio SearchFolder / bare walk: %.3f over %d rounds (goal >= 0.9)\n",
-                ratios[ratios.size() / 2], rounds);
+    std::printf("median ratio SearchFolder / bare walk: %.3f over %d rounds (goal >= 0.9)\n", ratios[ratios.size() / 2],
+                rounds);
     return 0;
 }

@@ -24,9 +24,15 @@ void Print(const ObjectDesc& o, std::string& out) {
     for (const Property& p : o.properties) {
         out += p.name + " = ";
         switch (p.value.kind) {
-        case Value::Kind::String: out += Quote(p.value.text); break;
-        case Value::Kind::Integer: out += std::to_string(p.value.integer); break;
-        case Value::Kind::Identifier: out += p.value.text; break;
+        case Value::Kind::String:
+            out += Quote(p.value.text);
+            break;
+        case Value::Kind::Integer:
+            out += std::to_string(p.value.integer);
+            break;
+        case Value::Kind::Identifier:
+            out += p.value.text;
+            break;
         case Value::Kind::Set: {
             out += "[";
             for (std::size_t i = 0; i < p.value.items.size(); ++i) out += (i ? ", " : "") + p.value.items[i];

@@ -27,9 +27,9 @@ const std::string kStoredFolderUtf8 = "D:\\ROKEMソフト\\カルドネア\\";
 
 void StoreSettingW(const std::wstring& folder) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -72,9 +72,7 @@ TEST_F(Windows, MainWindowIsCentredByItsCreationHandler) {
     EXPECT_EQ(r.top, expected->top);
 }
 
-TEST_F(Windows, MainWindowReadsTheSettingWhenMade) {
-    EXPECT_EQ(AnsiToUtf8(GameFolder), kStoredFolderUtf8);
-}
+TEST_F(Windows, MainWindowReadsTheSettingWhenMade) { EXPECT_EQ(AnsiToUtf8(GameFolder), kStoredFolderUtf8); }
 
 struct ButtonSpec {
     TButton* TForm1::*member;
@@ -211,9 +209,7 @@ TEST_F(Windows, ShowPaintsTheBannerAndTheDestinationLine) {
     auto blue = [](TColor c) { return (c >> 16) & 0xFF; };
 
     // The rows of the table, read at both edges, which no text reaches.
-    const struct {
-        int row, blue;
-    } rows[] = {{0, 255}, {1, 253}, {2, 252}, {92, 128}, {184, 1}};
+    const struct { int row, blue; } rows[] = {{0, 255}, {1, 253}, {2, 252}, {92, 128}, {184, 1}};
     for (const auto& r : rows) {
         EXPECT_EQ(canvas.Pixel(0, r.row), r.blue << 16) << "row " << r.row;
         EXPECT_EQ(canvas.Pixel(511, r.row), r.blue << 16) << "row " << r.row;
@@ -288,9 +284,7 @@ struct Look {
     bool button3Enabled;
 };
 
-Look LookOf(const TForm3& form) {
-    return {form.Button1->Caption(), form.Button2->Enabled(), form.Button3->Enabled()};
-}
+Look LookOf(const TForm3& form) { return {form.Button1->Caption(), form.Button2->Enabled(), form.Button3->Enabled()}; }
 
 struct CaptionSearch {
     const std::wstring* caption;

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "User.h"
 #include "app/Unit1.h"
 #include "app/Unit3.h"
 #include "toolkit/Application.h"
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderDialog.h"
 #include "toolkit/MessageDialog.h"
-#include "User.h"
 
 namespace setup {
 namespace {
@@ -33,17 +33,17 @@ int ExpectedDpi() {
 ::testing::AssertionResult Scaled(const char* actualText, const char*, int actual, int designed) {
     const int dpi = Screen().PixelsPerInch();
     if (std::abs(actual * 96 - designed * dpi) * 2 <= 96) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actualText << " is " << actual << ", designed " << designed
-                                         << " scales to " << designed * dpi / 96.0 << " at " << dpi << " dpi";
+    return ::testing::AssertionFailure() << actualText << " is " << actual << ", designed " << designed << " scales to "
+                                         << designed * dpi / 96.0 << " at " << dpi << " dpi";
 }
 #define EXPECT_SCALED(actual, designed) EXPECT_PRED_FORMAT2(Scaled, actual, designed)
 
 void StoreSetting() {
     const std::wstring folder = L"D:\\ROKEMソフト\\カルドネア\\";
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -73,8 +73,8 @@ TEST_F(Dpi, TheScreenHasThePrefixDensityAndTheProgramSeesIt) {
     const auto getDpiForSystem = reinterpret_cast<GetDpi>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     std::printf("IsProcessDPIAware %d, GetDpiForSystem %u, GetDeviceCaps LOGPIXELSY %d, screen %d x %d\n",
-                IsProcessDPIAware(), getDpiForSystem ? getDpiForSystem() : 0u,
-                GetDeviceCaps(screen.Get(), LOGPIXELSY), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                IsProcessDPIAware(), getDpiForSystem ? getDpiForSystem() : 0u, GetDeviceCaps(screen.Get(), LOGPIXELSY),
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     // Wine 8 reports every process DPI-aware, manifest or not, and never stretches a window: the
     // manifest's declaration is checked by pe_check.py instead.
     EXPECT_EQ(Screen().PixelsPerInch(), ExpectedDpi());
@@ -97,14 +97,14 @@ TEST_F(Dpi, ClientAreasAreScaled) {
     const int frameWidth96 = frame96.right - frame96.left, frameHeight96 = frame96.bottom - frame96.top;
     if (Screen().PixelsPerInch() > 96)
         EXPECT_GT(frameHere.bottom - frameHere.top, frameHeight96) << "the title bar grows with the density";
-    std::printf("main window %d x %d, client %d x %d (frame at 96 dpi %d x %d)\n", Form1->Width(),
-                Form1->Height(), Form1->ClientWidth(), Form1->ClientHeight(), frameWidth96, frameHeight96);
+    std::printf("main window %d x %d, client %d x %d (frame at 96 dpi %d x %d)\n", Form1->Width(), Form1->Height(),
+                Form1->ClientWidth(), Form1->ClientHeight(), frameWidth96, frameHeight96);
     EXPECT_SCALED(Form1->ClientWidth(), 534 - frameWidth96);
     EXPECT_SCALED(Form1->ClientHeight(), 296 - frameHeight96);
     EXPECT_EQ(Form1->Width() - Form1->ClientWidth(), frameHere.right - frameHere.left);
 
-    std::printf("destination dialog %d x %d, client %d x %d\n", Form3->Width(), Form3->Height(),
-                Form3->ClientWidth(), Form3->ClientHeight());
+    std::printf("destination dialog %d x %d, client %d x %d\n", Form3->Width(), Form3->Height(), Form3->ClientWidth(),
+                Form3->ClientHeight());
     EXPECT_SCALED(Form3->ClientWidth(), 418);
     EXPECT_SCALED(Form3->ClientHeight(), 169);
 }
@@ -128,16 +128,11 @@ struct ControlRect {
 };
 
 const ControlRect kControls[] = {
-    {"Form1", "Image1", 8, 8, 512, 185},
-    {"Form1", "Button1", 8, 200, 113, 33},
-    {"Form1", "Button3", 432, 200, 83, 33},
-    {"Form1", "Button4", 296, 200, 113, 33},
-    {"Form1", "Label1", 8, 248, 0, 0},
-    {"Form3", "Label1", 8, 16, 0, 0},
-    {"Form3", "Label5", 16, 88, 0, 0},
-    {"Form3", "Label6", 8, 152, 0, 0},
-    {"Form3", "Button1", 8, 112, 89, 33},
-    {"Form3", "Button2", 120, 112, 91, 33},
+    {"Form1", "Image1", 8, 8, 512, 185},    {"Form1", "Button1", 8, 200, 113, 33},
+    {"Form1", "Button3", 432, 200, 83, 33}, {"Form1", "Button4", 296, 200, 113, 33},
+    {"Form1", "Label1", 8, 248, 0, 0},      {"Form3", "Label1", 8, 16, 0, 0},
+    {"Form3", "Label5", 16, 88, 0, 0},      {"Form3", "Label6", 8, 152, 0, 0},
+    {"Form3", "Button1", 8, 112, 89, 33},   {"Form3", "Button2", 120, 112, 91, 33},
     {"Form3", "Button3", 328, 112, 81, 33},
 };
 
@@ -240,8 +235,8 @@ TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
         SCOPED_TRACE("line at " + std::to_string(line.y));
         const int top = Form1->ScaleDesigned(line.y), cell = Form1->ScaleDesigned(16);
         const RECT ink = Ink(canvas, width, top, Form1->ScaleDesigned(line.nextY));
-        std::printf("line at %d: ink %ld,%ld to %ld,%ld, cell %d\n", line.y, ink.left, ink.top, ink.right,
-                    ink.bottom, cell);
+        std::printf("line at %d: ink %ld,%ld to %ld,%ld, cell %d\n", line.y, ink.left, ink.top, ink.right, ink.bottom,
+                    cell);
         ASSERT_GE(ink.right, 0) << "no text";
         EXPECT_GE(ink.top, top);
         EXPECT_LE(ink.bottom, top + cell) << "within one cell of the scaled height";

@@ -65,7 +65,8 @@ TokenWriter& TokenWriter::Literals(std::span<const std::uint8_t> bytes) {
 }
 
 TokenWriter& TokenWriter::Match(unsigned length, unsigned distance) {
-    const auto index = std::find(std::begin(kMatchLengths), std::end(kMatchLengths), length) - std::begin(kMatchLengths);
+    const auto index =
+        std::find(std::begin(kMatchLengths), std::end(kMatchLengths), length) - std::begin(kMatchLengths);
     if (index == std::ssize(kMatchLengths) || distance > kMaxDistance) throw std::invalid_argument("no such match");
     Open();
     stream_[flagAt_] = static_cast<std::uint8_t>(stream_[flagAt_] | (0x80 >> (items_ % 8)));
@@ -192,8 +193,9 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
         run.output.insert(run.output.end(), output.begin(), output.begin() + static_cast<std::ptrdiff_t>(rest));
     }
     run.consumed = refilled + inputPos;
-    ref.state = {inputPos, outputFill, ringPos, decodedSize, produced, groupCount, ring,
-                 Bytes(output.begin(), output.begin() + outputFill), input};
+    ref.state = {inputPos, outputFill, ringPos, decodedSize,
+                 produced, groupCount, ring,    Bytes(output.begin(), output.begin() + outputFill),
+                 input};
     return ref;
 }
 

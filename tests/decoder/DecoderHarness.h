@@ -39,11 +39,11 @@ Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize);
 
 struct DecodeRun {
     Bytes output;
-    std::vector<std::size_t> appends;     // size of every Append, in order
+    std::vector<std::size_t> appends;  // size of every Append, in order
     std::vector<std::size_t> readsAsked;  // count asked by every source read after the first
-    std::vector<std::size_t> readsGot;    // and what each returned
-    std::size_t marks = 0;                // progress marks
-    std::uint64_t consumed = 0;           // ConsumedBytes()
+    std::vector<std::size_t> readsGot;  // and what each returned
+    std::size_t marks = 0;  // progress marks
+    std::uint64_t consumed = 0;  // ConsumedBytes()
 };
 
 // As InstallPayload does: StartContainer (the first read into InputBuffer, DecodedSize from the
@@ -55,9 +55,9 @@ DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale = 0
 // The decoder's state after a run.
 struct DecoderState {
     std::uint32_t inputPos, outputFill, ringPos, decodedSize, produced, groupCount;
-    Bytes ring;          // RingWindow
-    Bytes outputHead;    // OutputBuffer[0, OutputFill)
-    Bytes inputBuffer;   // InputBuffer
+    Bytes ring;  // RingWindow
+    Bytes outputHead;  // OutputBuffer[0, OutputFill)
+    Bytes inputBuffer;  // InputBuffer
     bool operator==(const DecoderState&) const = default;
 };
 DecoderState CurrentState();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <span>
 #include <random>
+#include <span>
 #include <string>
 
 #include "engine/PayloadDecoder.h"
@@ -22,7 +22,9 @@ Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-Bytes Head(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Head(const Bytes& bytes, std::size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 // A container served from memory, for the tests that call DecodeContainer themselves.
 class MemorySource : public PayloadSource {
@@ -59,13 +61,27 @@ struct EdgeCase {
 std::vector<EdgeCase> EdgeCases() {
     return {
         {"surplus of the last group is dropped",
-         [] { return TokenWriter().Literals(Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}); }, 5, {5}, 1},
+         [] {
+             return TokenWriter().Literals(Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'});
+         },
+         5,
+         {5},
+         1},
         {"literal then distance 4 length 3 gives three zeros",
-         [] { return TokenWriter().Literal(0x10).Match(3, 4); }, 4, {4}, 1},
+         [] { return TokenWriter().Literal(0x10).Match(3, 4); },
+         4,
+         {4},
+         1},
         {"distance 1 length 128 repeats the byte",
-         [] { return TokenWriter().Literal('x').Match(128, 1); }, 129, {129}, 1},
+         [] { return TokenWriter().Literal('x').Match(128, 1); },
+         129,
+         {129},
+         1},
         {"distance 0 before 16,384 bytes gives zeros",
-         [] { return TokenWriter().Literal(7).Literal(9).Match(8, 0).Literal(5); }, 11, {11}, 1},
+         [] { return TokenWriter().Literal(7).Literal(9).Match(8, 0).Literal(5); },
+         11,
+         {11},
+         1},
         {"distance 0 after 16,384 bytes gives the byte 16,384 back",
          [] {
              TokenWriter w;
@@ -73,7 +89,9 @@ std::vector<EdgeCase> EdgeCases() {
              w.Match(128, 0).Match(128, 0).Match(3, 0);
              return w;
          },
-         16384 + 259, {16384, 259}, 9},
+         16384 + 259,
+         {16384, 259},
+         9},
         {"distance 0 while a block is being flushed",
          [] {
              TokenWriter w;
@@ -81,17 +99,21 @@ std::vector<EdgeCase> EdgeCases() {
              w.Match(16, 0).Match(16, 0);
              return w;
          },
-         16412, {16384, 28}, 8},
+         16412,
+         {16384, 28},
+         8},
         {"DecodedSize 0 still reads one group", [] { return TokenWriter(); }, 0, {}, 1},
         {"a multiple of 16,384 ends with a whole block and no partial append",
          [] {
              TokenWriter w;
              w.Literals(RandomBytes(100, 5));
              for (int i = 0; i < 255; ++i) w.Match(128, 100);  // period 100: not a divisor of 16,384
-             w.Match(16, 100).Match(12, 100);                  // 32,768
+             w.Match(16, 100).Match(12, 100);  // 32,768
              return w;
          },
-         32768, {16384, 16384}, 1},
+         32768,
+         {16384, 16384},
+         1},
         {"16,380 with the last group running to 16,390: the surplus crosses the block boundary",
          [] {
              TokenWriter w;
@@ -102,7 +124,9 @@ std::vector<EdgeCase> EdgeCases() {
              w.Literal(9);  // 16,390
              return w;
          },
-         16380, {16380}, 1},
+         16380,
+         {16380},
+         1},
         {"a container over 32,768 bytes: refills, the last ones short or empty",
          [] {
              TokenWriter w;
@@ -113,7 +137,9 @@ std::vector<EdgeCase> EdgeCases() {
              }
              return w;
          },
-         0, {}, 0},  // sizes filled in below
+         0,
+         {},
+         0},  // sizes filled in below
         {"255 groups: one mark", [] { return LiteralGroups(255); }, 255 * 8, {255 * 8}, 1},
         {"256 groups: one mark", [] { return LiteralGroups(256); }, 256 * 8, {256 * 8}, 1},
         {"257 groups: two marks", [] { return LiteralGroups(257); }, 257 * 8, {257 * 8}, 2},
@@ -236,7 +262,8 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
         if (round % 3 == 2) {
             container = RandomBytes(below(40000), static_cast<std::uint32_t>(rng()));
             if (container.size() >= 8) {
-                const auto header = ContainerHeaderBytes(below(512), static_cast<std::uint32_t>(rng()));  // keep runs short
+                const auto header =
+                    ContainerHeaderBytes(below(512), static_cast<std::uint32_t>(rng()));  // keep runs short
                 std::copy(header.begin(), header.end(), container.begin());
             }
         } else {
@@ -250,18 +277,28 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
                 }
                 unsigned distance;
                 switch (kind) {
-                    case 4: distance = 0; break;
-                    case 5: distance = 1 + below(15); break;     // overlapping periods
-                    case 6: distance = 16 + below(48); break;
-                    case 7: distance = kMaxDistance - below(8); break;
-                    default: distance = 1 + below(kMaxDistance); break;
+                case 4:
+                    distance = 0;
+                    break;
+                case 5:
+                    distance = 1 + below(15);
+                    break;  // overlapping periods
+                case 6:
+                    distance = 16 + below(48);
+                    break;
+                case 7:
+                    distance = kMaxDistance - below(8);
+                    break;
+                default:
+                    distance = 1 + below(kMaxDistance);
+                    break;
                 }
                 w.Match(kMatchLengths[below(16)], distance);
             }
             const auto plain = static_cast<std::uint32_t>(w.Plain().size());
             // Mostly right; sometimes less (surplus) or more (reads past the stream) than decoded.
             const std::uint32_t choice = below(4);
-            const std::uint32_t decodedSize = choice == 0 ? plain - std::min(plain, below(2000))
+            const std::uint32_t decodedSize = choice == 0   ? plain - std::min(plain, below(2000))
                                               : choice == 1 ? plain + below(3000)
                                                             : plain;
             container = w.Build(decodedSize);

@@ -43,7 +43,7 @@ std::size_t BruteForceSmallest(const Bytes& data) {
     }
     std::size_t best = std::numeric_limits<std::size_t>::max();
     std::function<void(std::size_t, std::size_t, std::size_t)> walk = [&](std::size_t p, std::size_t items,
-                                                                           std::size_t matches) {
+                                                                          std::size_t matches) {
         if (p >= n) {
             const std::size_t groups = std::max<std::size_t>(1, (items + 7) / 8);
             const std::size_t padding = groups * 8 - items;
@@ -175,8 +175,18 @@ TEST(Packer, UnpackNamesTheFault) {
         {"short", [](Bytes& c) { c.resize(5); }, "too short"},
         {"magic", [](Bytes& c) { c[0] = 'X'; }, "magic"},
         {"size", [](Bytes& c) { c.pop_back(); }, "header gives"},
-        {"cut short", [](Bytes& c) { c.erase(c.end() - 100, c.end()); FixPackedSize(c); }, "cut short"},
-        {"trailing", [](Bytes& c) { c.push_back(0); FixPackedSize(c); }, "left over"},
+        {"cut short",
+         [](Bytes& c) {
+             c.erase(c.end() - 100, c.end());
+             FixPackedSize(c);
+         },
+         "cut short"},
+        {"trailing",
+         [](Bytes& c) {
+             c.push_back(0);
+             FixPackedSize(c);
+         },
+         "left over"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

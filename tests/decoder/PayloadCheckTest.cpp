@@ -92,7 +92,11 @@ TEST(PayloadCheck, HeaderFaults) {
     };
     const Case cases[] = {
         {"magic YQ", [](Bytes& c) { c[1] = 'Q'; }},
-        {"magic in lower case", [](Bytes& c) { c[0] = 'y'; c[1] = 'p'; }},
+        {"magic in lower case",
+         [](Bytes& c) {
+             c[0] = 'y';
+             c[1] = 'p';
+         }},
         {"PackedSize one more than the stream", [](Bytes& c) { SetPackedSize(c, c.size() - 7); }},
         {"PackedSize one less than the stream", [](Bytes& c) { SetPackedSize(c, c.size() - 9); }},
         {"PackedSize in the high byte only", [](Bytes& c) { c[7] ^= 1; }},
@@ -156,8 +160,9 @@ TEST(PayloadCheck, CrcChangesWithTheContent) {
     const RecordedPayload& p = kRecordedPayloads[0];
     const Bytes good = Embedded(p.resourceName);
     Bytes decoded = CheckedDecode(p.resourceName, good, p.crc32);
-    ExpectDamaged([&] { CheckDecodedPayload(p.resourceName, good.size(), decoded.data(), decoded.size(), p.crc32 ^ 1); },
-                  p.resourceName);
+    ExpectDamaged(
+        [&] { CheckDecodedPayload(p.resourceName, good.size(), decoded.data(), decoded.size(), p.crc32 ^ 1); },
+        p.resourceName);
     decoded.back() ^= 0x80;
     ExpectDamaged([&] { CheckDecodedPayload(p.resourceName, good.size(), decoded.data(), decoded.size(), p.crc32); },
                   p.resourceName);

@@ -76,11 +76,13 @@ TEST_F(YpackCli, FailuresLeaveNoOutputAndKeepAnExistingOne) {
     auto cut = container;
     cut.resize(cut.size() - 1);
     Write("cut.yp", cut);
-    Write("bad-magic.yp", [&] { auto c = container; c[1] = 'Q'; return c; }());
+    Write("bad-magic.yp", [&] {
+        auto c = container;
+        c[1] = 'Q';
+        return c;
+    }());
     fs::create_directory(Path("folder"));
-    {
-        std::ofstream big(Path("big"));
-    }
+    { std::ofstream big(Path("big")); }
     fs::resize_file(Path("big"), kMaxDecodedSize + 1);  // sparse: one byte over the limit
 
     struct Case {

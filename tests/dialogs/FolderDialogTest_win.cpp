@@ -4,8 +4,8 @@
 // The process's current folder is <base> while a test runs.
 #include <gtest/gtest.h>
 
-#include "tests/dialogs/User.h"
 #include "app/SelectDirDlg.h"
+#include "tests/dialogs/User.h"
 #include "toolkit/FolderDialog.h"
 #include "toolkit/FolderPath.h"
 
@@ -53,7 +53,8 @@ protected:
         GetTempPathA(MAX_PATH, temp);
         static int serial = 0;
         base_ = AnsiString(temp) + "dirdlg-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-        for (const AnsiString& f : {base_, base_ + "\\alpha", base_ + "\\beta", base_ + "\\beta\\gamma", base_ + "\\" + A("表示")})
+        for (const AnsiString& f :
+             {base_, base_ + "\\alpha", base_ + "\\beta", base_ + "\\beta\\gamma", base_ + "\\" + A("表示")})
             ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
         char cwd[MAX_PATH];
         GetCurrentDirectoryA(MAX_PATH, cwd);
@@ -140,7 +141,9 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
     const std::wstring hyoji = W(base_ + "\\" + A("表示"));
     const bool accepted = Choose(
         [&](User& u, const Controls& c) {
-            auto nameIs = [&](const std::wstring& expected) { return [&, expected] { return Text(c.nameBox) == expected; }; };
+            auto nameIs = [&](const std::wstring& expected) {
+                return [&, expected] { return Text(c.nameBox) == expected; };
+            };
             u.ClickItem(c.folderList, IndexOf(ListItems(c.folderList), L"beta"));
             u.WaitFor(nameIs(W(base_ + "\\beta")), "the name box to show beta");
             u.ClickItem(c.folderList, IndexOf(ListItems(c.folderList), L"表示"));
@@ -155,8 +158,12 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
             // Up again through an ancestor.
             const std::wstring baseName = W(folders::FolderName(base_));
             u.DoubleClickItem(c.folderList, IndexOf(ListItems(c.folderList), baseName));
-            u.WaitFor([&] { return ListItems(c.folderList).back() == L"表示" && ListItems(c.folderList).size() == insideItems.size() + 2; },
-                      "the base folder to be opened again");
+            u.WaitFor(
+                [&] {
+                    return ListItems(c.folderList).back() == L"表示" &&
+                           ListItems(c.folderList).size() == insideItems.size() + 2;
+                },
+                "the base folder to be opened again");
             backItems = ListItems(c.folderList);
             u.WaitFor(nameIs(W(base_)), "the name box to show the base folder");
             u.Key(VK_ESCAPE);
@@ -227,8 +234,10 @@ TEST_F(FolderDialogTest, AcceptsAnExistingFolderWithoutAsking) {
             [&](User& u, const Controls& c) {
                 u.ClickItem(c.folderList, IndexOf(ListItems(c.folderList), Utf8ToWide(k.item)));
                 u.WaitFor([&] { return Text(c.nameBox) == W(expected); }, "the item selected");
-                if (k.byEnter) u.Key(VK_RETURN);
-                else u.Click(ButtonOf(c.dialog, L"OK"));
+                if (k.byEnter)
+                    u.Key(VK_RETURN);
+                else
+                    u.Click(ButtonOf(c.dialog, L"OK"));
             },
             folder);
         EXPECT_TRUE(accepted);

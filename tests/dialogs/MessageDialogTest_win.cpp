@@ -42,19 +42,35 @@ TEST_P(MessageDlgAnswers, ReturnTheButtonThatAnswered) {
             HWND dialog = u.WaitForDialog(CaptionOf(c.type));
             const std::vector<HWND> buttons = Children(dialog, L"Button");
             switch (c.answer) {
-            case Answer::Enter: u.Key(VK_RETURN); break;
-            case Answer::Esc: u.Key(VK_ESCAPE); break;
-            case Answer::AltA: u.AltKey('a'); break;
-            case Answer::AltY: u.AltKey('y'); break;
-            case Answer::AltN: u.AltKey('n'); break;
-            case Answer::ClickFirst: u.Click(buttons.front()); break;
-            case Answer::ClickLast: u.Click(buttons.back()); break;
+            case Answer::Enter:
+                u.Key(VK_RETURN);
+                break;
+            case Answer::Esc:
+                u.Key(VK_ESCAPE);
+                break;
+            case Answer::AltA:
+                u.AltKey('a');
+                break;
+            case Answer::AltY:
+                u.AltKey('y');
+                break;
+            case Answer::AltN:
+                u.AltKey('n');
+                break;
+            case Answer::ClickFirst:
+                u.Click(buttons.front());
+                break;
+            case Answer::ClickLast:
+                u.Click(buttons.back());
+                break;
             case Answer::TabThenEnter:
                 u.Key(VK_TAB);
                 u.WaitFor([&] { return u.Focus() == buttons.back(); }, "the focus on the last button");
                 u.Key(VK_RETURN);
                 break;
-            case Answer::CloseBox: PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+            case Answer::CloseBox:
+                PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
             }
             u.WaitUntilClosed(dialog);
         });
@@ -188,14 +204,39 @@ TEST_P(MessageDlgLooks, CaptionIconButtonsTextAndPlace) {
 }
 
 const LookCase kLooks[] = {
-    {"UpdateDone", Information, MsgDlgButtons::Ok, "アップデート完了しました", L"情報", IDI_INFORMATION, {L"OK"}, L"OK"},
-    {"NotFound", Information, MsgDlgButtons::Abort, "ＨＤＤ上にゲームデータを発見できませんでした。", L"情報",
-     IDI_INFORMATION, {L"中止(&A)"}, L"中止(&A)"},
-    {"CreateFolder", Confirmation, MsgDlgButtons::YesNo, "指定されたディレクトリが存在しません。作成しますか？", L"確認",
-     IDI_QUESTION, {L"はい(&Y)", L"いいえ(&N)"}, L"はい(&Y)"},
-    {"LongTwoLines", Information, MsgDlgButtons::Ok,
-     "一行目はかなり長い文章で、ダイアログはその幅に合わせて広がらなければなりません。一行目はかなり長い文章です。\n二行目",
-     L"情報", IDI_INFORMATION, {L"OK"}, L"OK"},
+    {"UpdateDone",
+     Information,
+     MsgDlgButtons::Ok,
+     "アップデート完了しました",
+     L"情報",
+     IDI_INFORMATION,
+     {L"OK"},
+     L"OK"},
+    {"NotFound",
+     Information,
+     MsgDlgButtons::Abort,
+     "ＨＤＤ上にゲームデータを発見できませんでした。",
+     L"情報",
+     IDI_INFORMATION,
+     {L"中止(&A)"},
+     L"中止(&A)"},
+    {"CreateFolder",
+     Confirmation,
+     MsgDlgButtons::YesNo,
+     "指定されたディレクトリが存在しません。作成しますか？",
+     L"確認",
+     IDI_QUESTION,
+     {L"はい(&Y)", L"いいえ(&N)"},
+     L"はい(&Y)"},
+    {"LongTwoLines",
+     Information,
+     MsgDlgButtons::Ok,
+     "一行目はかなり長い文章で、ダイアログはその幅に合わせて広がらなければなりません。一行目はかなり長い文章です。\n二"
+     "行目",
+     L"情報",
+     IDI_INFORMATION,
+     {L"OK"},
+     L"OK"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageDlgLooks, ::testing::ValuesIn(kLooks),
@@ -210,8 +251,8 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"DialogsTestMain";
         RegisterClassW(&wc);
-        handle_ = CreateWindowExW(0, wc.lpszClassName, L"main", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+        handle_ = CreateWindowExW(0, wc.lpszClassName, L"main", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
         ShowWindow(handle_, SW_SHOWNORMAL);
         SetActiveWindow(handle_);
     }

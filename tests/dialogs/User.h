@@ -51,8 +51,8 @@ public:
     HWND Focus() const;
 
     void Click(HWND button);
-    void Key(UINT virtualKey);             // to the focused control
-    void AltKey(char letter);              // Alt+letter
+    void Key(UINT virtualKey);  // to the focused control
+    void AltKey(char letter);  // Alt+letter
     void ClickItem(HWND list, int index);  // a click on a list box item
     void DoubleClickItem(HWND list, int index);
     void SetText(HWND control, const std::wstring& text);

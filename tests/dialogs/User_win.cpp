@@ -33,7 +33,8 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
 }
 
 BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
-    if (IsWindowVisible(window) && IsDialogWindow(window)) reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    if (IsWindowVisible(window) && IsDialogWindow(window))
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
     return TRUE;
 }
 
@@ -239,7 +240,8 @@ int ListSelection(HWND list) { return static_cast<int>(SendMessageW(list, LB_GET
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -253,8 +255,10 @@ void RemoveTree(const std::string& folder) {
             const std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
             const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else DeleteFileA(path.c_str());
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
         } while (FindNextFileA(h, &found));
         FindClose(h);
     }

@@ -63,8 +63,8 @@ namespace {
 std::optional<std::wstring> TryText(HWND window) {
     wchar_t buffer[1024] = {};
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer),
-                             SMTO_ABORTIFHUNG, 5000, &copied))
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                             5000, &copied))
         return std::nullopt;
     return std::wstring(buffer, copied);
 }
@@ -184,7 +184,8 @@ std::wstring LinuxToWindows(const std::string& linuxPath) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
     return utf8;
@@ -197,8 +198,8 @@ std::string Screenshot(const std::string& linuxDir, const std::string& name) {
     const std::string partial = linuxDir + "/." + name + ".partial.png";
     const std::wstring windowsFinal = LinuxToWindows(final);
     DeleteFileW(windowsFinal.c_str());
-    std::string script = "mkdir -p '" + linuxDir + "' && import -window root '" + partial + "' && mv '" + partial +
-                         "' '" + final + "'";
+    std::string script =
+        "mkdir -p '" + linuxDir + "' && import -window root '" + partial + "' && mv '" + partial + "' '" + final + "'";
     std::wstring commandLine = L"/bin/sh -c \"";
     for (char c : script) commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
     commandLine += L"\"";
@@ -209,8 +210,8 @@ std::string Screenshot(const std::string& linuxDir, const std::string& name) {
         return "";
     if (info.hProcess) CloseHandle(info.hProcess);
     if (info.hThread) CloseHandle(info.hThread);
-    const bool made = WaitUntil(
-        [&] { return GetFileAttributesW(windowsFinal.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20s);
+    const bool made =
+        WaitUntil([&] { return GetFileAttributesW(windowsFinal.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20s);
     return made ? final : "";
 }
 

@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,8 +102,7 @@ std::optional<std::wstring> StoredSetting() {
 
 void StoreSetting(const std::wstring& folder) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
@@ -355,7 +354,8 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
     ASSERT_NE(ok, nullptr);
     const RECT okRect = WindowRect(ok);  // 75 x 25 at 96 dpi
     EXPECT_LE(std::abs((okRect.right - okRect.left) * 96 - 75 * dpi) * 2, 96) << "width " << okRect.right - okRect.left;
-    EXPECT_LE(std::abs((okRect.bottom - okRect.top) * 96 - 25 * dpi) * 2, 96) << "height " << okRect.bottom - okRect.top;
+    EXPECT_LE(std::abs((okRect.bottom - okRect.top) * 96 - 25 * dpi) * 2, 96)
+        << "height " << okRect.bottom - okRect.top;
     Shot("update-done-" + dpiText + "dpi");
     Click(ok);
     EXPECT_EQ(setup.WaitExit(30s), 0u);

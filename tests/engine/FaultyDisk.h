@@ -33,7 +33,9 @@ public:
     bool Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
         return !Fails(replaceExisting ? Op::MoveBack : Op::MoveNew) && disk_.Move(from, to, replaceExisting);
     }
-    bool Copy(const AnsiString& from, const AnsiString& to) override { return !Fails(Op::Copy) && disk_.Copy(from, to); }
+    bool Copy(const AnsiString& from, const AnsiString& to) override {
+        return !Fails(Op::Copy) && disk_.Copy(from, to);
+    }
     bool Remove(const AnsiString& path) override { return !Fails(Op::Remove) && disk_.Remove(path); }
 
 private:

@@ -31,7 +31,10 @@ const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const 
 
 TEST(SaveFile, CreatesOrReplacesWithExactlyTheNewBytes) {
     const std::string content = Pattern(100000, 1);
-    struct Case { const char* what; std::optional<std::string> old; };
+    struct Case {
+        const char* what;
+        std::optional<std::string> old;
+    };
     const Case cases[] = {
         {"no file yet", std::nullopt},
         {"longer file", Pattern(300000, 2)},
@@ -69,32 +72,37 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
     static std::vector<std::unique_ptr<test::HeldOpen>> holders;
     const auto existing = [](TempFolder& f) { return f / "mg_data2.mbl"; };
     const Case cases[] = {
-        {"folder missing", [](TempFolder& f) { return f.Path() + "\\gone\\mg_data2.mbl"; }, {},
-         Expect::CreateError},
+        {"folder missing", [](TempFolder& f) { return f.Path() + "\\gone\\mg_data2.mbl"; }, {}, Expect::CreateError},
         {"read-only target",
          [&](TempFolder& f) {
              test::SetReadOnly(existing(f), true);
              return existing(f);
          },
-         {}, Expect::CreateError},
+         {},
+         Expect::CreateError},
         {"target is a folder",
          [](TempFolder& f) {
              test::MakeFolder(f / "sub");
              return f / "sub";
          },
-         {}, Expect::CreateError},
+         {},
+         Expect::CreateError},
         {"target open without sharing in this process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), false));
              return existing(f);
          },
-         {}, Expect::CreateError, true},
+         {},
+         Expect::CreateError,
+         true},
         {"target open without sharing in another process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), true));
              return existing(f);
          },
-         {}, Expect::CreateError, true},
+         {},
+         Expect::CreateError,
+         true},
 #ifdef _WIN32
         // Creating over them with normal attributes is refused, so replacing them is too.
         {"hidden target",
@@ -102,13 +110,17 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
              test::SetAttributes(existing(f), FILE_ATTRIBUTE_HIDDEN);
              return existing(f);
          },
-         {}, Expect::CreateError, true},
+         {},
+         Expect::CreateError,
+         true},
         {"system target",
          [&](TempFolder& f) {
              test::SetAttributes(existing(f), FILE_ATTRIBUTE_SYSTEM);
              return existing(f);
          },
-         {}, Expect::CreateError, true},
+         {},
+         Expect::CreateError,
+         true},
 #endif
         {"stage cannot be created", existing, {{Op::CreateNew, 1}}, Expect::CreateError},
         {"backup name cannot be reserved", existing, {{Op::CreateNew, 2}}, Expect::CreateError},
@@ -154,7 +166,11 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
     const std::string content = Pattern(50000, 6), old = Pattern(40000, 7);
     const std::vector<AnsiString> users = {"mg_gra3.mbl.tmp", "mg_gra3.mbl.1.tmp", "mg_gra3.mbl.1.bak",
                                            "mg_gra3.mbl.2.bak"};
-    struct Case { const char* what; std::set<FaultyDisk::Fault> faults; bool succeeds; };
+    struct Case {
+        const char* what;
+        std::set<FaultyDisk::Fault> faults;
+        bool succeeds;
+    };
     const Case cases[] = {
         {"success", {}, true},
         {"replacement refused", {{Op::Replace, 1}}, false},
@@ -180,7 +196,6 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
         EXPECT_EQ(test::List(folder.Path()), before);
     }
 }
-
 
 }  // namespace
 }  // namespace setup::engine

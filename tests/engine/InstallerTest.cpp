@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,9 +54,9 @@ const auto& Record(const AnsiString& name) {
     const auto& record = Record(name);
     const auto crc = Crc32(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     if (bytes->size() != record.decodedSize || crc != record.crc32)
-        return ::testing::AssertionFailure() << path << ": " << bytes->size() << " bytes, CRC-32 " << std::hex << crc
-                                             << "; expected " << std::dec << record.decodedSize << " bytes, CRC-32 "
-                                             << std::hex << record.crc32;
+        return ::testing::AssertionFailure()
+               << path << ": " << bytes->size() << " bytes, CRC-32 " << std::hex << crc << "; expected " << std::dec
+               << record.decodedSize << " bytes, CRC-32 " << std::hex << record.crc32;
     return ::testing::AssertionSuccess();
 }
 
@@ -100,7 +100,9 @@ TEST(Payloads, ResourceStreamReadsTheWholeContainerInBlocks) {
         ASSERT_EQ(all.size(), resource.Size());
         const auto* b = reinterpret_cast<const std::uint8_t*>(all.data());
         EXPECT_EQ(all.substr(0, 2), "YP");
-        const auto field = [&](int at) { return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16; };
+        const auto field = [&](int at) {
+            return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16;
+        };
         EXPECT_EQ(8 + field(5), all.size());
         EXPECT_EQ(field(2), Record(name).decodedSize);
     }
@@ -118,7 +120,7 @@ TEST(Payloads, MissingResourceIsNamedInTheError) {
 TEST(ApplyUpdate, ReplacesBothFilesWithTheDecodedPayloads) {
     TempFolder folder;
     test::WriteBytes(folder / "mg_gra3.mbl", Junk(600000, 'g'));  // longer than the new file
-    test::WriteBytes(folder / "mg_data2.mbl", Junk(100, 'd'));     // shorter
+    test::WriteBytes(folder / "mg_data2.mbl", Junk(100, 'd'));  // shorter
     test::WriteBytes(folder / "mg_data.mbl", "base data");
     AnsiString gameFolder = folder.Path();
 
@@ -142,7 +144,11 @@ TEST(ApplyUpdate, AppendsTheSeparatorOnlyWhenTheLastCharacterIsNotOne) {
     ASSERT_EQ(so, "\x83\x5C");
     ASSERT_EQ(hyo, "\x95\x5C");
 #endif
-    struct Case { const char* what; AnsiString leaf; bool withSeparator; };
+    struct Case {
+        const char* what;
+        AnsiString leaf;
+        bool withSeparator;
+    };
     const Case cases[] = {
         {"plain", "game", false},
         {"already ending in \\", "game", true},
@@ -223,20 +229,28 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
          .arrange = [](TempFolder& f, const AnsiString&) { return f.Path() + "\\gone\\mg_gra3.mbl"; },
          .expect = Expect::CreateError},
         {.what = "read-only target",
-         .arrange = [](TempFolder&, const AnsiString& t) { test::SetReadOnly(t, true); return t; },
+         .arrange =
+             [](TempFolder&, const AnsiString& t) {
+                 test::SetReadOnly(t, true);
+                 return t;
+             },
          .expect = Expect::CreateError},
         {.what = "target open in this process",
-         .arrange = [&](TempFolder&, const AnsiString& t) {
-             holders.push_back(std::make_unique<test::HeldOpen>(t, false));
-             return t;
-         },
-         .expect = Expect::CreateError, .windowsOnly = true},
+         .arrange =
+             [&](TempFolder&, const AnsiString& t) {
+                 holders.push_back(std::make_unique<test::HeldOpen>(t, false));
+                 return t;
+             },
+         .expect = Expect::CreateError,
+         .windowsOnly = true},
         {.what = "target open in another process",
-         .arrange = [&](TempFolder&, const AnsiString& t) {
-             holders.push_back(std::make_unique<test::HeldOpen>(t, true));
-             return t;
-         },
-         .expect = Expect::CreateError, .windowsOnly = true},
+         .arrange =
+             [&](TempFolder&, const AnsiString& t) {
+                 holders.push_back(std::make_unique<test::HeldOpen>(t, true));
+                 return t;
+             },
+         .expect = Expect::CreateError,
+         .windowsOnly = true},
         {.what = "disk full", .expect = Expect::WriteError, .fullDisk = true},
         {.what = "out of memory", .expect = Expect::OutOfMemory, .outOfMemory = true},
         {.what = "empty container", .container = std::string()},
@@ -254,7 +268,9 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
         {.what = "first flag byte flipped", .container = flipped(gra3, 8)},
         {.what = "first literal flipped", .container = flipped(gra3, 9)},
         {.what = "middle byte flipped", .container = flipped(gra3, gra3.size() / 2)},
-        {.what = "DAT2 byte flipped after many refills", .name = "DAT2", .container = flipped(dat2, dat2.size() * 7 / 8)},
+        {.what = "DAT2 byte flipped after many refills",
+         .name = "DAT2",
+         .container = flipped(dat2, dat2.size() * 7 / 8)},
         {.what = "DAT2 cut, size field to match", .name = "DAT2", .container = resized(dat2, dat2.size() - 4096)},
     };
 
@@ -374,7 +390,10 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         {"first replace fails", true, true, {{Op::Replace, 1}}, Expect::CreateGra3},
         {"second backup name cannot be reserved", true, true, {{Op::CreateNew, 4}}, Expect::CreateData2},
         {"second replace fails", true, true, {{Op::Replace, 2}}, Expect::CreateData2},
-        {"second replace and the restore's rename fail", true, true, {{Op::Replace, 2}, {Op::MoveBack, 1}},
+        {"second replace and the restore's rename fail",
+         true,
+         true,
+         {{Op::Replace, 2}, {Op::MoveBack, 1}},
          Expect::CreateData2},
         {"no files yet, first move fails", false, false, {{Op::MoveNew, 1}}, Expect::CreateGra3},
         {"no files yet, second move fails", false, false, {{Op::MoveNew, 2}}, Expect::CreateData2},
@@ -425,8 +444,7 @@ TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackup) {
     EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
     EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl.1.bak", oldGra3));
     EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
-    EXPECT_EQ(test::List(folder.Path()),
-              (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl", "mg_gra3.mbl.1.bak"}));
+    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl", "mg_gra3.mbl.1.bak"}));
 }
 
 }  // namespace

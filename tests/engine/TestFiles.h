@@ -58,7 +58,7 @@ public:
 
 private:
     bool holding_ = false;
-    void* file_ = nullptr;     // this process's handle
+    void* file_ = nullptr;  // this process's handle
     void* process_ = nullptr;  // the child, and the pipe end that keeps it waiting
     void* release_ = nullptr;
 };

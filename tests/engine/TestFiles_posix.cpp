@@ -60,9 +60,7 @@ std::vector<AnsiString> List(const AnsiString& folder) {
     return names;
 }
 
-void SetReadOnly(const AnsiString& path, bool readOnly) {
-    ::chmod(Native(path).c_str(), readOnly ? 0444 : 0644);
-}
+void SetReadOnly(const AnsiString& path, bool readOnly) { ::chmod(Native(path).c_str(), readOnly ? 0444 : 0644); }
 
 AnsiString CurrentFolder() { return std::filesystem::current_path().string(); }
 

@@ -53,8 +53,8 @@ TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadin
     SearchStop = false;
     SearchFolder("C:", host, fs);
 
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a",
-                                           "C:\\alpha"));
+    EXPECT_THAT(host.progress,
+                ElementsAre("C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a", "C:\\alpha"));
     // Each folder is shown and the events handled before its first entry is read.
     EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\zeta\\*.*", "C:\\zeta\\b\\*.*", "C:\\zeta\\b\\deep\\*.*",
                                          "C:\\zeta\\a\\*.*", "C:\\alpha\\*.*"));
@@ -64,7 +64,7 @@ TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadin
     EXPECT_EQ(host.calls.size(), 2 * host.progress.size());
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "X:\\stale");  // SearchFolder alone does not reset it
-    EXPECT_EQ(fs.upperCalls, 2);          // readme.txt and a.dat; "." and ".." are not files
+    EXPECT_EQ(fs.upperCalls, 2);  // readme.txt and a.dat; "." and ".." are not files
 }
 
 TEST_F(AutoSearch, MatchesTheExecutableNameInAnyCaseAndNothingElse) {
@@ -292,9 +292,10 @@ TEST_F(AutoSearch, NeverEntersADriveRootsRecycleBin) {
         disk.Drive('C', kDriveFixed);
         const std::string root = std::string("C:\\") + bin;
         disk.Add({root + "\\"}, kAttrHidden | kAttrSystem);
-        disk.Add({root + "\\S-1-5-21-1\\", root + "\\S-1-5-21-1\\$R1A2B3C\\", root + "\\S-1-5-21-1\\$R1A2B3C\\KLDN.EXE"});
-        disk.Add({"C:\\Games\\", "C:\\Games\\" + std::string(bin) + "\\", "C:\\Games\\" + std::string(bin) + "\\keep.txt",
-                  "C:\\Games\\Hidden\\"});
+        disk.Add(
+            {root + "\\S-1-5-21-1\\", root + "\\S-1-5-21-1\\$R1A2B3C\\", root + "\\S-1-5-21-1\\$R1A2B3C\\KLDN.EXE"});
+        disk.Add({"C:\\Games\\", "C:\\Games\\" + std::string(bin) + "\\",
+                  "C:\\Games\\" + std::string(bin) + "\\keep.txt", "C:\\Games\\Hidden\\"});
         disk.Add({"C:\\Games\\Hidden\\KLDN.EXE"}, kAttrHidden | kAttrSystem);
 
         EXPECT_TRUE(SearchFixedDrives(watcher, disk));
@@ -309,8 +310,8 @@ TEST_F(AutoSearch, NeverEntersADriveRootsRecycleBin) {
 // walk endless. A cloud-file placeholder is an ordinary folder and is searched; the target of a
 // link on a fixed drive is found through its own path.
 TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
-    constexpr std::uint32_t kSymlink = 0xA000000C, kJunction = 0xA0000003, kCloud = 0x9000001A,
-                            kCloud3 = 0x9000301A, kUnknownTag = 0;   // Wine reports no tag
+    constexpr std::uint32_t kSymlink = 0xA000000C, kJunction = 0xA0000003, kCloud = 0x9000001A, kCloud3 = 0x9000301A,
+                            kUnknownTag = 0;  // Wine reports no tag
     fs.Drive('C', kDriveFixed);
     fs.Add({"C:\\Loop\\"});
     fs.Link("C:\\Loop\\again", "C:\\Loop", kSymlink);
@@ -325,9 +326,9 @@ TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
 
     EXPECT_TRUE(SearchFixedDrives(host, fs));
     EXPECT_EQ(FoundFolder, "C:\\Users\\player");
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos",
-                                           "C:\\OneDrive\\Docs", "C:\\Cloud", "C:\\Cloud\\Photos", "C:\\Cloud\\Docs",
-                                           "C:\\Users", "C:\\Users\\player"));
+    EXPECT_THAT(host.progress,
+                ElementsAre("C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos", "C:\\OneDrive\\Docs", "C:\\Cloud",
+                            "C:\\Cloud\\Photos", "C:\\Cloud\\Docs", "C:\\Users", "C:\\Users\\player"));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ using testing::EmptyFolder;
 using testing::MakeTree;
 using testing::RecordingHost;
 
-bool OnDrive(const std::string& folder, char letter) { return folder.size() >= 2 && folder[0] == letter && folder[1] == ':'; }
+bool OnDrive(const std::string& folder, char letter) {
+    return folder.size() >= 2 && folder[0] == letter && folder[1] == ':';
+}
 
 std::vector<std::string> OnDrive(const std::vector<std::string>& folders, char letter) {
     std::vector<std::string> out;
@@ -121,8 +123,8 @@ TEST_F(SearchOnDrives, DriveDWinsOverDriveEWhichIsNeverEntered) {
 
 TEST_F(SearchOnDrives, OnlyAFileNamedExactlyLikeTheExecutableMatches) {
     // D: holds a folder named like the executable and look-alike files; E: the real thing.
-    MakeTree({"D:\\KLDN.EXE\\", "D:\\KLDN.EXE\\KLDN.EXE.bak", "D:\\KLDN.EXE\\KLDN.EX", "D:\\xKLDN.EXE",
-              "E:\\deep\\", "E:\\deep\\er\\", "E:\\deep\\er\\kLdN.eXe"});
+    MakeTree({"D:\\KLDN.EXE\\", "D:\\KLDN.EXE\\KLDN.EXE.bak", "D:\\KLDN.EXE\\KLDN.EX", "D:\\xKLDN.EXE", "E:\\deep\\",
+              "E:\\deep\\er\\", "E:\\deep\\er\\kLdN.eXe"});
 
     EXPECT_TRUE(SearchFixedDrives(host));
 

@@ -23,8 +23,9 @@ class ManualChoiceOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         EmptyFolder("D:");
-        MakeTree({"D:\\mg_data.mbl", "D:\\Game\\", "D:\\Game\\Sub\\", "D:\\Game\\mg_data.mbl", "D:\\Empty\\", "D:\\Odd\\", "D:\\Odd\\mg_data.mbl\\",
-                  "D:\\Other\\", "D:\\Other\\mg_data.mbl.bak", kSoft + "\\", kSoft + "\\MG_DATA.MBL"});
+        MakeTree({"D:\\mg_data.mbl", "D:\\Game\\", "D:\\Game\\Sub\\", "D:\\Game\\mg_data.mbl", "D:\\Empty\\",
+                  "D:\\Odd\\", "D:\\Odd\\mg_data.mbl\\", "D:\\Other\\", "D:\\Other\\mg_data.mbl.bak", kSoft + "\\",
+                  kSoft + "\\MG_DATA.MBL"});
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ROKEM");
     }
     void TearDown() override {

@@ -21,9 +21,9 @@ public:
         if (onPump) onPump(static_cast<int>(progress.size()));
     }
 
-    std::vector<std::string> progress;           // folders shown, in order
-    std::vector<std::string> calls;              // "show <folder>" and "pump", interleaved
-    std::function<void(int shown)> onPump;       // runs inside PumpEvents
+    std::vector<std::string> progress;  // folders shown, in order
+    std::vector<std::string> calls;  // "show <folder>" and "pump", interleaved
+    std::function<void(int shown)> onPump;  // runs inside PumpEvents
 };
 
 }  // namespace setup::gamefolder::testing

@@ -55,13 +55,13 @@ public:
         return it == driveTypes_.end() ? 1u /* DRIVE_NO_ROOT_DIR */ : it->second;
     }
 
-    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
-                   DirEntry& entry) override {
+    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
         patterns.push_back(pattern);
         EXPECT_EQ(attributes, kAttrAnyEntry) << pattern;
         Enumeration e;
         const std::string suffix = "\\*.*";
-        if (pattern.size() > suffix.size() && pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        if (pattern.size() > suffix.size() &&
+            pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0) {
             const std::string folder = Resolve(pattern.substr(0, pattern.size() - suffix.size()));
             const auto it = folders_.find(folder);
             if (it == folders_.end() || unreadable_.count(folder)) return false;
@@ -119,7 +119,7 @@ public:
     std::string currentFolder = "C:\\Users\\player";
 
     std::vector<std::string> driveQueries;  // every DriveType argument, in order
-    std::vector<std::string> patterns;      // every FindFirst argument, in order
+    std::vector<std::string> patterns;  // every FindFirst argument, in order
     int nextCalls = 0;
     int upperCalls = 0;
 
@@ -136,7 +136,8 @@ private:
         for (bool changed = true; changed;) {
             changed = false;
             for (const auto& [link, target] : links_) {
-                if (path.compare(0, link.size(), link) == 0 && (path.size() == link.size() || path[link.size()] == '\\')) {
+                if (path.compare(0, link.size(), link) == 0 &&
+                    (path.size() == link.size() || path[link.size()] == '\\')) {
                     path = target + path.substr(link.size());
                     changed = true;
                     break;

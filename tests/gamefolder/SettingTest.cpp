@@ -8,7 +8,6 @@
 
 #include "gamefolder/MemoryRegistry.h"
 #include "gamefolder/RegIniFile.h"
-#include "gamefolder/RegIniFile.h"
 
 namespace setup::gamefolder {
 namespace {

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "WindowTestSupport.h"
-#include "toolkit/Application.h"
-#include "toolkit/Application.h"
 #include "base/TextCodec.h"
+#include "toolkit/Application.h"
 
 namespace setup::test {
 namespace {
@@ -100,12 +99,9 @@ TEST_F(ApplicationTest, RunAppliesTheShowStateAfterTheShowHandler) {
         bool maximised, minimised;
     };
     const Case cases[] = {
-        {SW_SHOWMAXIMIZED, true, false},
-        {SW_SHOWMINNOACTIVE, false, true},
-        {SW_SHOWNORMAL, false, false},
-        {SW_SHOWDEFAULT, false, false},
-        {SW_MINIMIZE, false, false},  // only 7 starts minimised
-        {SW_HIDE, false, false},      // any other value shows normally
+        {SW_SHOWMAXIMIZED, true, false}, {SW_SHOWMINNOACTIVE, false, true}, {SW_SHOWNORMAL, false, false},
+        {SW_SHOWDEFAULT, false, false},  {SW_MINIMIZE, false, false},  // only 7 starts minimised
+        {SW_HIDE, false, false},  // any other value shows normally
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.showCommand);

@@ -16,13 +16,13 @@ TEST(ErrorBoxText, AppendsAPeriodOnlyAfterACharacterAboveIt) {
         // A Japanese last character is one character whose first byte is above "."
         {"ファイル C:\\Games\\mg_gra3.mbl を作成できません", "ファイル C:\\Games\\mg_gra3.mbl を作成できません."},
         {"GRA3 リソースが見つかりません", "GRA3 リソースが見つかりません."},
-        {"ｶﾀｶﾅ", "ｶﾀｶﾅ."},                      // half-width katakana
-        {"絵文字😀", "絵文字😀."},              // four-byte character
+        {"ｶﾀｶﾅ", "ｶﾀｶﾅ."},  // half-width katakana
+        {"絵文字😀", "絵文字😀."},  // four-byte character
         {"Already ended.", "Already ended."},
-        {"(in brackets)", "(in brackets)"},       // ")" is 0x29
+        {"(in brackets)", "(in brackets)"},  // ")" is 0x29
         {"trailing space ", "trailing space "},
-        {"dash-", "dash-"},                       // "-" is 0x2D, just below "."
-        {"slash/", "slash/."},                    // "/" is 0x2F, just above
+        {"dash-", "dash-"},  // "-" is 0x2D, just below "."
+        {"slash/", "slash/."},  // "/" is 0x2F, just above
         {"x", "x."},
         {"0", "0."},
         {".", "."},

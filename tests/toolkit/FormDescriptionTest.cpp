@@ -100,9 +100,9 @@ TEST(FormDescription, RefusesMalformedText) {
         {"object A: TA\n Caption = 'open\nend\n", "T(2): unterminated string"},
         {"object A: TA\n Caption = 'a''\nend\n", "T(2): unterminated string"},
         {"object A: TA\n Caption = '\xff'\nend\n", "T(2): string is not valid UTF-8"},
-        {"object A: TA\n Caption = '\xC0\xAF'\nend\n", "T(2): string is not valid UTF-8"},      // overlong "/"
+        {"object A: TA\n Caption = '\xC0\xAF'\nend\n", "T(2): string is not valid UTF-8"},  // overlong "/"
         {"object A: TA\n Caption = '\xED\xA0\x80'\nend\n", "T(2): string is not valid UTF-8"},  // surrogate
-        {"object A: TA\n Caption = '\xE3\x81'\nend\n", "T(2): string is not valid UTF-8"},      // cut short
+        {"object A: TA\n Caption = '\xE3\x81'\nend\n", "T(2): string is not valid UTF-8"},  // cut short
         {"object A: TA\n Style = [fsBold\nend\n", "T(2): expected ']' closing the set"},
         {"object A: TA\n Style = [fsBold,]\nend\n", "T(2): expected an identifier in the set"},
         {"object A: TA\n Style = [1]\nend\n", "T(2): expected an identifier in the set"},

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
-#include "toolkit/Application.h"
 #include "base/Exception.h"
-#include "toolkit/FormDescription.h"
 #include "base/TextCodec.h"
+#include "toolkit/Application.h"
+#include "toolkit/FormDescription.h"
 
 namespace setup::test {
 namespace {
@@ -125,7 +125,8 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
     };
     const Case cases[] = {
         {head + "  Widht = 10\n" + controls + "end\n", "TTEXTFORM(2): unknown property Widht of TextForm"},
-        {head + controls + "  object Button2: TButton\n  end\nend\n", "TTEXTFORM(6): no member bound to control Button2"},
+        {head + controls + "  object Button2: TButton\n  end\nend\n",
+         "TTEXTFORM(6): no member bound to control Button2"},
         {head + "  object Button1: TButton\n  end\nend\n",
          "TTEXTFORM(1): member Label1 is bound but the description has no such control"},
         {head + "  object Button1: TButton\n    OnClick = Button9Click\n  end\nend\n",
@@ -133,7 +134,8 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
         {head + "  object Button1: TButton\n    Caption = 5\n  end\nend\n", "TTEXTFORM(3): Caption needs a string"},
         {head + "  object Button1: TButton\n    AutoSize = True\n  end\nend\n",
          "TTEXTFORM(3): unknown property AutoSize of Button1"},
-        {head + "  object Button1: TLabel\n  end\nend\n", "TTEXTFORM(2): control Button1 is a TLabel, its member is not"},
+        {head + "  object Button1: TLabel\n  end\nend\n",
+         "TTEXTFORM(2): control Button1 is a TLabel, its member is not"},
         {head + "  object Button1: TEdit\n  end\nend\n", "TTEXTFORM(2): unknown control class TEdit"},
         {head + "  Color = clPurple\n" + controls + "end\n", "TTEXTFORM(2): unknown colour 'clPurple'"},
         {head + "  Scaled = Maybe\n" + controls + "end\n", "TTEXTFORM(2): Scaled needs True or False"},
@@ -142,7 +144,8 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
         {head + "  Font.Style = [fsShadow]\n" + controls + "end\n", "TTEXTFORM(2): unknown font style 'fsShadow'"},
         {head + "  Width = 5\n  ClientHeight = 5\n" + controls + "end\n",
          "TTEXTFORM(1): TextForm has both Width/Height and ClientWidth/ClientHeight"},
-        {"object TextForm: TOther\n" + controls + "end\n", "TTEXTFORM(1): the description is of class TOther, not TTextForm"},
+        {"object TextForm: TOther\n" + controls + "end\n",
+         "TTEXTFORM(1): the description is of class TOther, not TTextForm"},
         {head + "  Left = 'x\n" + controls + "end\n", "TTEXTFORM(2): unterminated string"},
     };
     for (const Case& c : cases) {
@@ -208,7 +211,7 @@ TEST_F(FormTest, LabelSizesItselfToItsTextAndRepaintsAtOnce) {
     EXPECT_GE(lineHeight, 12);
     label.SetCaption("検索中 C:\\Program Files\\とても長いフォルダの名前");
     EXPECT_EQ(label.Caption(), "検索中 C:\\Program Files\\とても長いフォルダの名前");
-    EXPECT_GT(label.Width(), 200);   // one line, however long
+    EXPECT_GT(label.Width(), 200);  // one line, however long
     EXPECT_EQ(label.Height(), lineHeight);
     EXPECT_EQ(label.Left(), 8);
     label.SetCaption("");

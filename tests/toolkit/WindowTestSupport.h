@@ -75,9 +75,18 @@ public:
             ++shows;
             if (onShow) onShow();
         });
-        On("ButtonAClick", [this] { ++clicksA; if (onA) onA(); });
-        On("ButtonBClick", [this] { ++clicksB; if (onB) onB(); });
-        On("ButtonCClick", [this] { ++clicksC; if (onC) onC(); });
+        On("ButtonAClick", [this] {
+            ++clicksA;
+            if (onA) onA();
+        });
+        On("ButtonBClick", [this] {
+            ++clicksB;
+            if (onB) onB();
+        });
+        On("ButtonCClick", [this] {
+            ++clicksC;
+            if (onC) onC();
+        });
         Load();
     }
 
@@ -95,7 +104,9 @@ public:
     std::function<void()> onClick;
     TTestDialog() : TForm("TTestDialog") {
         Bind("Button1", Button1);
-        On("Button1Click", [this] { if (onClick) onClick(); });
+        On("Button1Click", [this] {
+            if (onClick) onClick();
+        });
         Load();
     }
 };

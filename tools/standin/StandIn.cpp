@@ -46,8 +46,8 @@ void Put32(Bytes& out, std::uint32_t v) {
 // Integer sine, one period over 1,024 steps, amplitude 127 (Bhaskara's approximation).
 int Sine(std::uint32_t phase) {
     const int x = static_cast<int>(phase % 1024);
-    const int half = x % 512;               // 0..511 over half a period
-    const int a = half * (512 - half);      // 0..65,536
+    const int half = x % 512;  // 0..511 over half a period
+    const int a = half * (512 - half);  // 0..65,536
     const int s = 4 * a * 127 / (5 * 65536 - a);
     return x < 512 ? s : -s;
 }
@@ -78,7 +78,7 @@ Bytes MakeGraphics(std::size_t size) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
             std::uint32_t px;
             if (x < hill) {
-                px = 2 + y / 6;                      // sky, banded
+                px = 2 + y / 6;  // sky, banded
             } else {
                 px = 24 + (x - hill) / 5 + (y % 4);  // hillside
             }
@@ -110,7 +110,8 @@ Bytes Records(Rng& rng, std::uint32_t count) {
         out.push_back(static_cast<std::uint8_t>(level));
         Put16(out, level * 12 + rng.Below(4) * 5);
         Put16(out, level * 4 + rng.Below(3) * 2);
-        for (int s = 0; s < 6; ++s) out.push_back(static_cast<std::uint8_t>(level + (rng.Chance(500) ? rng.Below(8) : 0)));
+        for (int s = 0; s < 6; ++s)
+            out.push_back(static_cast<std::uint8_t>(level + (rng.Chance(500) ? rng.Below(8) : 0)));
         Put16(out, i / 4 + rng.Below(3));
         Put32(out, rng.Chance(200) ? 1u << rng.Below(12) : 0u);
         for (int z = 0; z < 12; ++z) out.push_back(0);
@@ -140,9 +141,9 @@ Bytes Messages(Rng& rng, std::size_t size) {
         }
         words.push_back(word);
     }
-    static constexpr std::uint8_t kStop[] = {0x81, 0x42};   // 。
+    static constexpr std::uint8_t kStop[] = {0x81, 0x42};  // 。
     static constexpr std::uint8_t kComma[] = {0x81, 0x41};  // 、
-    static constexpr std::uint8_t kOpen[] = {0x81, 0x75};   // 「
+    static constexpr std::uint8_t kOpen[] = {0x81, 0x75};  // 「
     static constexpr std::uint8_t kClose[] = {0x81, 0x76};  // 」
     Bytes out;
     for (std::uint32_t id = 0; out.size() < size; ++id) {

@@ -88,7 +88,8 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
     // the entries a window can hold. (Small inputs, as in fuzzing, then set up little memory.)
     const std::size_t entered = n + kMaxLength;
     const std::size_t ring = std::min<std::size_t>(4096, std::bit_ceil(entered));
-    const int bucketBits = std::clamp(static_cast<int>(std::bit_width(std::min<std::size_t>(entered, 4096))) + 3, 8, 15);
+    const int bucketBits =
+        std::clamp(static_cast<int>(std::bit_width(std::min<std::size_t>(entered, 4096))) + 3, 8, 15);
     std::vector<std::int32_t> head(std::size_t{kLengthCount} << bucketBits, -1);
     std::vector<std::int32_t> chain(kLengthCount * ring, -1);
     std::vector<std::uint64_t> chainHash(kLengthCount * ring, 0);
@@ -296,7 +297,8 @@ std::vector<Item> GreedyParse(std::span<const std::uint8_t> data) {
 
 std::size_t ContainerSize(const std::vector<Item>& items) {
     const std::size_t groups = std::max<std::size_t>(1, (items.size() + 7) / 8);
-    const auto matchCount = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const Item& i) { return i.isMatch; }));
+    const auto matchCount =
+        static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const Item& i) { return i.isMatch; }));
     return engine::kHeaderSize + 9 * groups + matchCount;
 }
 
@@ -306,8 +308,8 @@ std::vector<std::uint8_t> WriteContainer(std::size_t decodedSize, const std::vec
                     std::to_string(kMaxDecodedSize));
     const std::size_t size = ContainerSize(items);
     if (size - engine::kHeaderSize > kMaxPackedSize)
-        throw Error("token stream would be " + std::to_string(size - engine::kHeaderSize) + " bytes; the header holds at most " +
-                    std::to_string(kMaxPackedSize));
+        throw Error("token stream would be " + std::to_string(size - engine::kHeaderSize) +
+                    " bytes; the header holds at most " + std::to_string(kMaxPackedSize));
 
     std::vector<std::uint8_t> out;
     out.reserve(size);
@@ -363,7 +365,9 @@ public:
 // The tool decodes quietly: its messages are its own.
 class QuietProgress {
 public:
-    QuietProgress() : saved_(engine::ProgressMark) { engine::ProgressMark = [] {}; }
+    QuietProgress() : saved_(engine::ProgressMark) {
+        engine::ProgressMark = [] {};
+    }
     ~QuietProgress() { engine::ProgressMark = saved_; }
     QuietProgress(const QuietProgress&) = delete;
     QuietProgress& operator=(const QuietProgress&) = delete;
@@ -376,7 +380,8 @@ private:
 
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> container) {
     const std::size_t size = container.size();
-    if (size < engine::kHeaderSize) throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
+    if (size < engine::kHeaderSize)
+        throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
     const engine::ContainerHeader header = engine::ParseContainerHeader(container.data());
     if (!header.hasMagic) throw Error("not a container (magic is not \"YP\")");
     if (engine::kHeaderSize + header.packedSize != size)
@@ -392,8 +397,8 @@ std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> container) {
     }
     const std::uint64_t consumed = engine::ConsumedBytes();
     if (consumed > size)
-        throw Error("token stream is cut short: decoding needs " + std::to_string(consumed) + " bytes, the file holds " +
-                    std::to_string(size));
+        throw Error("token stream is cut short: decoding needs " + std::to_string(consumed) +
+                    " bytes, the file holds " + std::to_string(size));
     if (consumed < size)
         throw Error("token stream ends at byte " + std::to_string(consumed) + " of " + std::to_string(size) +
                     ": bytes left over");

@@ -26,9 +26,9 @@ public:
 // One item of the token stream.
 struct Item {
     bool isMatch = false;
-    std::uint8_t literal = 0;      // literal: the byte
+    std::uint8_t literal = 0;  // literal: the byte
     std::uint8_t lengthIndex = 0;  // match: index into kMatchLengths
-    std::uint16_t distance = 0;    // match: 1..kMaxDistance
+    std::uint16_t distance = 0;  // match: 1..kMaxDistance
 };
 
 // The parse that gives the smallest container: every length of the table, every distance from 1
