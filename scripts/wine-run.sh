@@ -33,13 +33,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"   # no Mono or Gecko install prompts
 export LANG="$locale" LC_ALL="$locale"
 
-mkdir -p "$(dirname "$prefix")"
-(
-  flock 9
-  if [ ! -f "$prefix/.setup-ready" ]; then
-    "$here/make-wineprefix.sh" "$prefix"
-  fi
-) 9>"$prefix.lock"
+"$here/ensure-wineprefix.sh" "$prefix"
 
 status=0
 wine "$@" || status=$?

@@ -16,6 +16,7 @@
 #include "app/Unit1.h"
 #include "app/Unit3.h"
 #include "gamefolder/AutoSearch.h"
+#include "tests/app/StoredGameDir.h"
 #include "toolkit/Application.h"
 
 namespace setup {
@@ -25,22 +26,12 @@ namespace {
 const std::wstring kStoredFolder = L"D:\\ROKEMソフト\\カルドネア\\";
 const std::string kStoredFolderUtf8 = "D:\\ROKEMソフト\\カルドネア\\";
 
-void StoreSettingW(const std::wstring& folder) {
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
-
 // Both windows, made once for the whole program as the entry routine makes them.
 class Windows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (Form1) return;
-        StoreSettingW(kStoredFolder);
+        test::StoreGameDir(kStoredFolder);
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
     }

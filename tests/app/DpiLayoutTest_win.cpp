@@ -16,6 +16,7 @@
 #include "User.h"
 #include "app/Unit1.h"
 #include "app/Unit3.h"
+#include "tests/app/StoredGameDir.h"
 #include "toolkit/Application.h"
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderDialog.h"
@@ -38,22 +39,11 @@ int ExpectedDpi() {
 }
 #define EXPECT_SCALED(actual, designed) EXPECT_PRED_FORMAT2(Scaled, actual, designed)
 
-void StoreSetting() {
-    const std::wstring folder = L"D:\\ROKEMソフト\\カルドネア\\";
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ROKEM\\KLDN", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
-
 class Dpi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (Form1) return;
-        StoreSetting();
+        test::StoreGameDir(L"D:\\ROKEMソフト\\カルドネア\\");
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
         Form1->Show();  // the setting is there: no dialog, the banner is drawn

@@ -12,16 +12,6 @@ prefix="$1" screen="$2"
 shift 2
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
 
-mkdir -p "$(dirname "$prefix")"
-(
-  flock 9
-  if [ ! -f "$prefix/.setup-ready" ]; then
-    WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$scripts/make-wineprefix.sh" "$prefix"
-  fi
-  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
-    rm -f "$link"
-    mkdir -p "$link"
-  done
-) 9>"$prefix.lock"
+"$scripts/ensure-wineprefix.sh" "$prefix"
 
 exec "$scripts/wine-run.sh" --prefix="$prefix" explorer "/desktop=app$screen,$screen" "$@"

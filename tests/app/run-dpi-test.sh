@@ -12,12 +12,9 @@ prefix="$1" dpi="$2"
 shift 2
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
 
-mkdir -p "$(dirname "$prefix")"
+"$scripts/ensure-wineprefix.sh" "$prefix"
 (
   flock 9
-  if [ ! -f "$prefix/.setup-ready" ]; then
-    WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$scripts/make-wineprefix.sh" "$prefix"
-  fi
   if [ "$(cat "$prefix/.dpi" 2>/dev/null)" != "$dpi" ]; then
     "$scripts/set-wine-dpi.sh" "$prefix" "$dpi"
     echo "$dpi" > "$prefix/.dpi"

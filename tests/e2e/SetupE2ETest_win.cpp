@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PayloadDigests.h"
+#include "tests/app/StoredGameDir.h"
 #include "tests/e2e/Driver.h"
 
 namespace setup::e2e {
@@ -98,15 +99,6 @@ std::optional<std::wstring> StoredSetting() {
     RegCloseKey(key);
     if (status != ERROR_SUCCESS) return {};
     return std::wstring(data);
-}
-
-void StoreSetting(const std::wstring& folder) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
 }
 
 class SetupE2E : public ::testing::Test {
@@ -211,7 +203,7 @@ TEST_F(SetupE2E, ExitInFirstRunDialogEndsSilently) {
 }
 
 TEST_F(SetupE2E, OneCopyPerLogon) {
-    StoreSetting(kGameFolder + L"\\");
+    test::StoreGameDir(kGameFolder + L"\\");
     {
         Process first(exe_);
         HWND main = WaitTopWindow(first.Id(), kMainCaption, 30s);
@@ -263,7 +255,7 @@ TEST_F(SetupE2E, OneCopyPerLogon) {
 }
 
 TEST_F(SetupE2E, ChangeDestinationByHandThenLeaveDialogWithoutChoice) {
-    StoreSetting(L"D:\\Old\\");
+    test::StoreGameDir(L"D:\\Old\\");
     Process setup(exe_);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
@@ -301,7 +293,7 @@ TEST_F(SetupE2E, ChangeDestinationByHandThenLeaveDialogWithoutChoice) {
 }
 
 TEST_F(SetupE2E, StartedMaximisedOpensMaximised) {
-    StoreSetting(kGameFolder + L"\\");
+    test::StoreGameDir(kGameFolder + L"\\");
     Process setup(exe_, SW_SHOWMAXIMIZED);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
@@ -318,7 +310,7 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
     if (dpiText.empty()) GTEST_SKIP() << "run by setup_e2e_dpi144 only";
     const int dpi = std::atoi(dpiText.c_str());
     SetProcessDPIAware();  // measure in the screen's pixels, as SETUP.exe lays them out
-    StoreSetting(kGameFolder + L"\\");
+    test::StoreGameDir(kGameFolder + L"\\");
     Process setup(exe_);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
@@ -362,7 +354,7 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
 }
 
 TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
-    StoreSetting(kGameFolder + L"\\");
+    test::StoreGameDir(kGameFolder + L"\\");
     WriteFile(Game(L"mg_gra3.mbl"), "old bytes");
     SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_READONLY);
 

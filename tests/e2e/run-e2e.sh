@@ -20,15 +20,9 @@ dpi="${SETUP_E2E_DPI:-}"
 prefix="$build/prefix-e2e${dpi:+-dpi$dpi}"
 drives="$build/e2e-drives${dpi:+-dpi$dpi}"   # its own game folder: the two runs may go side by side
 
+"$scripts/ensure-wineprefix.sh" "$prefix"
 (
   flock 9
-  [ -f "$prefix/.setup-ready" ] || "$scripts/make-wineprefix.sh" "$prefix"
-  # The user folders (Desktop, Documents, ...) link to the Linux home folder: make them empty
-  # folders, so that C: stays the prefix's own small tree.
-  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
-    rm -f "$link"
-    mkdir -p "$link"
-  done
   # Every program of the prefix runs in a Wine desktop of 1024 x 768, which draws title bars and
   # frames (there is no window manager under Xvfb) and keeps exit codes, unlike `explorer /desktop`.
   if [ ! -f "$prefix/.e2e-desktop" ]; then

@@ -21,18 +21,7 @@ export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 scripts="$(dirname "$wine_run")"
-mkdir -p "$(dirname "$prefix")"
-(
-  flock 9
-  if [ ! -f "$prefix/.setup-ready" ]; then
-    "$scripts/make-wineprefix.sh" "$prefix"
-  fi
-) 9>"$prefix.lock"
-
-find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
-  rm -f "$link"
-  mkdir -p "$link"
-done
+"$scripts/ensure-wineprefix.sh" "$prefix"
 
 rm -rf "$drives"
 mkdir -p "$drives/b" "$drives/d" "$drives/e" "$drives/h"
