@@ -32,6 +32,13 @@ namespace {
 
 using ::testing::Contains;
 
+// Unbuffered, so that a run that dies (under the i686 emulation one once ended without a word)
+// still shows how far it got.
+const bool kUnbufferedOutput = [] {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    return true;
+}();
+
 const std::wstring kGameFolder = L"D:\\Program Files (x86)\\ROKEMソフト\\カルドネア";
 const std::wstring kDeletedCopy = L"D:\\$Recycle.Bin\\S-1-5-21-3623811015-3361044348-30300820-1013\\$R8QZ1K2";
 const std::wstring kMainCaption = L"『カルドネア』アップデーター";
