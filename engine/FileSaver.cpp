@@ -11,6 +11,10 @@ namespace {
 // folder is not one the program should be writing to.
 constexpr unsigned kMaxCandidates = 100;
 
+AnsiString CandidateName(const AnsiString& target, unsigned number, bool backup) {
+    return target + "." + std::to_string(number) + (backup ? ".bak" : ".tmp");
+}
+
 }  // namespace
 
 StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), target_(std::move(target)) {}
@@ -18,10 +22,6 @@ StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), ta
 StagedFile::~StagedFile() {
     if (!temporary_.empty()) files_.Remove(temporary_);
     if (!backup_.empty() && !committed_) files_.Remove(backup_);
-}
-
-AnsiString StagedFile::CandidateName(const AnsiString& target, unsigned number, bool backup) {
-    return target + "." + std::to_string(number) + (backup ? ".bak" : ".tmp");
 }
 
 std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name) {
@@ -74,21 +74,19 @@ void StagedFile::Commit() {
     committed_ = true;
 }
 
-bool StagedFile::RollBack() {
-    if (!committed_) return true;
-    bool restored;
-    if (hadTarget_) {
-        // The old file itself goes back, with its own attributes and security. Should the rename
-        // be refused, its bytes are copied back instead; the backup is removed only once the
-        // target holds them again, so that the old content is never lost.
-        restored = files_.Move(backup_, target_, true) || (files_.Copy(backup_, target_) && files_.Remove(backup_));
-        if (restored) backup_.clear();
-    } else {
-        restored = files_.Remove(target_);
-    }
+void StagedFile::RollBack() {
+    if (!committed_) return;
     committed_ = false;
-    if (!restored) backup_.clear();  // keep the old content under the backup name
-    return restored;
+    if (!hadTarget_) {
+        files_.Remove(target_);
+        return;
+    }
+    // The old file itself goes back, with its own attributes and security. Should the rename be
+    // refused, its bytes are copied back instead; the backup is removed only once the target holds
+    // them again. Either way it is no longer ours to remove: when nothing worked, the old content
+    // lives on under its name.
+    if (!files_.Move(backup_, target_, true) && files_.Copy(backup_, target_)) files_.Remove(backup_);
+    backup_.clear();
 }
 
 void StagedFile::Finish() {
@@ -107,17 +105,11 @@ void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged) {
     for (auto& file : staged) file->Finish();
 }
 
-void SaveFiles(const std::vector<FileContent>& contents, FileSystem& files) {
-    std::vector<std::unique_ptr<StagedFile>> staged;
-    for (const auto& content : contents) {
-        staged.push_back(std::make_unique<StagedFile>(files, content.target));
-        staged.back()->Stage(content.bytes, content.size);
-    }
-    CommitAll(staged);
-}
-
 void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size, FileSystem& files) {
-    SaveFiles({{path, bytes, size}}, files);
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    staged.push_back(std::make_unique<StagedFile>(files, path));
+    staged.back()->Stage(bytes, size);
+    CommitAll(staged);
 }
 
 }  // namespace setup::engine

@@ -78,17 +78,14 @@ public:
     // no old file, taking the free name). Throws EFCreateError(target), with the target as it was.
     void Commit();
     // After Commit: gives the target its old content back (or removes it when there was none).
-    // False when the old content could not be put back; it then stays in the backup file.
-    bool RollBack();
+    // Should the old content not go back, it stays in the backup file.
+    void RollBack();
     // After every file of the set is committed: the backup is no longer needed.
     void Finish();
 
-    // The names the stage and the backup take: the target's name, a number and ".tmp" or ".bak",
-    // the first number whose name is free.
-    static AnsiString CandidateName(const AnsiString& target, unsigned number, bool backup);
-
 private:
-    // Creates a new file under the first free candidate name; null, name empty, when none can be made.
+    // Creates a new file under the first free name of the target's name, a number and ".tmp" or
+    // ".bak"; null, name empty, when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name);
 
     FileSystem& files_;
@@ -103,17 +100,7 @@ private:
 // reverse order, and rethrows its EFCreateError. On success the backups are removed.
 void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged);
 
-// Writes every (target, content) pair as one step: all are staged, then all committed. On any
-// failure the exception of the step that failed, every target as it was, nothing of the
-// program's left.
-struct FileContent {
-    AnsiString target;
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
-void SaveFiles(const std::vector<FileContent>& contents, FileSystem& files = DiskFileSystem());
-
-// One file alone: SaveFiles with one entry.
+// One file alone: staged, then committed.
 void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size,
               FileSystem& files = DiskFileSystem());
 

@@ -33,7 +33,7 @@ TEST(Title, FromTheModuleName) {
     EXPECT_EQ(Application().Title(), L"toolkit_window_test");  // the first letter stays as it is
 }
 
-// run-acp1252.sh names the code page it starts the program in; this shows it took effect.
+// The code-page test run names the code page it starts the program in; this shows it took effect.
 TEST(CodePage, IsTheOneTheRunnerAskedFor) {
     const char* wanted = std::getenv("SETUP_EXPECT_ACP");
     if (!wanted) GTEST_SKIP() << "started by the ordinary runner";
