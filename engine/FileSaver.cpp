@@ -1,5 +1,6 @@
 #include "engine/FileSaver.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/StreamErrors.h"
@@ -11,11 +12,33 @@ namespace {
 // folder is not one the program should be writing to.
 constexpr unsigned kMaxCandidates = 100;
 
+// The first pause is short, for a scanner that lets go at once; each one doubles, and the last
+// one is cut so that the step ends when the budget is spent.
+constexpr unsigned kFirstPauseMilliseconds = 50;
+
 AnsiString CandidateName(const AnsiString& target, unsigned number, bool backup) {
     return target + "." + std::to_string(number) + (backup ? ".bak" : ".tmp");
 }
 
 }  // namespace
+
+bool IsBriefLock(SystemError error) {
+    return error == win32::kAccessDenied || error == win32::kSharingViolation || error == win32::kLockViolation ||
+           error == win32::kUnableToRemoveReplaced;
+}
+
+template <class Step>
+SystemError StagedFile::Retried(Step step) {
+    SystemError error = step();
+    for (unsigned waited = 0, pause = kFirstPauseMilliseconds; IsBriefLock(error) && waited < kLockWaitMilliseconds;
+         pause *= 2) {
+        const unsigned now = std::min(pause, kLockWaitMilliseconds - waited);
+        files_.Pause(now);
+        waited += now;
+        error = step();
+    }
+    return error;
+}
 
 StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), target_(std::move(target)) {}
 
@@ -28,47 +51,60 @@ std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name)
     std::unique_ptr<NewFile> file;
     for (unsigned number = 1; number <= kMaxCandidates; ++number) {
         const AnsiString candidate = CandidateName(target_, number, backup);
-        switch (files_.CreateNew(candidate, file)) {
-        case FileSystem::Created::Ok:
+        const SystemError error = Retried([&] { return files_.CreateNew(candidate, file); });
+        if (error == win32::kNoError) {
             name = candidate;
             return file;
-        case FileSystem::Created::NameTaken:
-            continue;  // someone's file, or one of an earlier run: leave it alone
-        case FileSystem::Created::Failed:
-            return nullptr;
         }
+        // Someone's file, or one of an earlier run: leave it alone and take the next name.
+        if (error != win32::kFileExists && error != win32::kAlreadyExists) throw EFCreateError(target_, error);
     }
-    return nullptr;
+    throw EFCreateError(target_, win32::kFileExists);
+}
+
+void StagedFile::CheckTarget() {
+    // A read-only, hidden or busy target would only be noticed at the replacement, after both
+    // files were staged; refuse it before anything is written, as creating the file over it would.
+    const SystemError refused = Retried([&] { return files_.CheckReplaceable(target_); });
+    if (refused != win32::kNoError) throw EFCreateError(target_, refused);
+    hadTarget_ = files_.Exists(target_);
+    checked_ = true;
 }
 
 void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
-    // A read-only, hidden or busy target would only be noticed at the replacement; refuse it
-    // before anything is written, as creating the file over it would.
-    if (!files_.MayReplace(target_)) throw EFCreateError(target_);
-    hadTarget_ = files_.Exists(target_);
+    if (!checked_) CheckTarget();
+    auto file = CreateUnique(false, temporary_);  // folder missing or not writable: nothing was made
 
-    auto file = CreateUnique(false, temporary_);
-    if (!file) throw EFCreateError(target_);  // folder missing or not writable: nothing was made
-
-    const bool written = file->Write(bytes, size) == size && file->Flush();
-    const bool closed = file->Close();
-    if (!written || !closed) throw EWriteError();
+    SystemError written = file->Write(bytes, size);
+    if (written == win32::kNoError) written = file->Flush();
+    const SystemError closed = file->Close();
+    if (written != win32::kNoError) throw EWriteError(written);
+    if (closed != win32::kNoError) throw EWriteError(closed);
 }
 
 void StagedFile::Commit() {
     if (hadTarget_) {
         // Reserve the backup's name; the replacement then moves the old file over our placeholder.
         auto placeholder = CreateUnique(true, backup_);
-        if (!placeholder || !placeholder->Close()) throw EFCreateError(target_);
+        if (const SystemError error = placeholder->Close(); error != win32::kNoError)
+            throw EFCreateError(target_, error);
         placeholder.reset();
-        if (!files_.Replace(target_, temporary_, backup_)) {
+        const SystemError error = Retried([&] { return files_.Replace(target_, temporary_, backup_); });
+        if (error == win32::kUnableToMoveReplacement2) {
+            // The old file went to the backup name but the new one could not follow it: put the
+            // old one back. Should that fail too, it stays under the backup name, never removed.
+            if (Retried([&] { return files_.Move(backup_, target_, false); }) != win32::kNoError) backup_.clear();
+            throw EFCreateError(target_, error);
+        }
+        if (error != win32::kNoError) {
             // Should the system leave the old file under the backup name after all, it stays.
             if (!files_.Exists(target_)) backup_.clear();
-            throw EFCreateError(target_);
+            throw EFCreateError(target_, error);
         }
     } else {
         // No old file: take the free name, but never replace a file that appeared meanwhile.
-        if (!files_.Move(temporary_, target_, false)) throw EFCreateError(target_);
+        const SystemError error = Retried([&] { return files_.Move(temporary_, target_, false); });
+        if (error != win32::kNoError) throw EFCreateError(target_, error);
     }
     temporary_.clear();
     committed_ = true;
@@ -78,14 +114,16 @@ void StagedFile::RollBack() {
     if (!committed_) return;
     committed_ = false;
     if (!hadTarget_) {
-        files_.Remove(target_);
+        Retried([&] { return files_.Remove(target_); });
         return;
     }
     // The old file itself goes back, with its own attributes and security. Should the rename be
     // refused, its bytes are copied back instead; the backup is removed only once the target holds
     // them again. Either way it is no longer ours to remove: when nothing worked, the old content
     // lives on under its name.
-    if (!files_.Move(backup_, target_, true) && files_.Copy(backup_, target_)) files_.Remove(backup_);
+    if (Retried([&] { return files_.Move(backup_, target_, true); }) != win32::kNoError &&
+        Retried([&] { return files_.Copy(backup_, target_); }) == win32::kNoError)
+        files_.Remove(backup_);
     backup_.clear();
 }
 

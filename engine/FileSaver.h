@@ -15,45 +15,64 @@
 #include <memory>
 #include <vector>
 
+#include "base/SystemError.h"
 #include "base/TextCodec.h"
 
 namespace setup::engine {
 
-// A file open for writing; closed when destroyed if Close was not called.
+// A file open for writing; closed when destroyed if Close was not called. Each call gives
+// win32::kNoError or the Win32 error of the call that failed.
 class NewFile {
 public:
     virtual ~NewFile() = default;
-    // Writes with one call; returns the number of bytes written, fewer when the write fails.
-    virtual std::size_t Write(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Writes all count bytes with one call; a short write that reports no error is a full disk.
+    virtual SystemError Write(const std::uint8_t* bytes, std::size_t count) = 0;
     // Pushes what was written to the disk.
-    virtual bool Flush() = 0;
-    virtual bool Close() = 0;
+    virtual SystemError Flush() = 0;
+    virtual SystemError Close() = 0;
 };
 
+// The disk as the saver needs it. Every call that can fail gives win32::kNoError or the Win32
+// error of the call that failed (mapped from errno natively), so that the player can be told why.
 class FileSystem {
 public:
-    enum class Created { Ok, NameTaken, Failed };
-
     virtual ~FileSystem() = default;
-    // False when path names something the program must not replace, which creating the file over
-    // it (read and write, no sharing, normal attributes) would refuse: a folder, a read-only,
-    // hidden or system file, a file open elsewhere, a file it may not write. True when it is a
-    // file that may be replaced, or when there is nothing there.
-    virtual bool MayReplace(const AnsiString& path) = 0;
+    // Whether the target at path may be replaced: kNoError when it is a file that replacing can
+    // take away (it opens with delete access, every sharing mode allowed), or when nothing is
+    // there. kAccessDenied for a folder, a read-only, hidden or system file; otherwise the
+    // open's error, kSharingViolation for a file a running program holds without sharing.
+    virtual SystemError CheckReplaceable(const AnsiString& path) = 0;
     // Whether anything of that name exists.
     virtual bool Exists(const AnsiString& path) = 0;
-    // Creates path for writing only if nothing of that name exists (CREATE_NEW), without sharing.
-    virtual Created CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) = 0;
+    // Creates path for writing only if nothing of that name exists (CREATE_NEW), without sharing;
+    // kFileExists or kAlreadyExists when the name is taken.
+    virtual SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) = 0;
     // Puts replacement in the place of target, which keeps its attributes and security, and
-    // moves target's old file to backup (replacing the placeholder there); writes through. On
-    // false target still holds its old file.
-    virtual bool Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) = 0;
+    // moves target's old file to backup (replacing the placeholder there); writes through. The
+    // outcomes of a failure are ReplaceFile's: kUnableToMoveReplacement leaves both files where
+    // they were; kUnableToMoveReplacement2 leaves the old file under the backup name and the new
+    // one under its own; any other error changes nothing.
+    virtual SystemError Replace(const AnsiString& target, const AnsiString& replacement,
+                                const AnsiString& backup) = 0;
     // Renames from to to, replacing a file there only when replaceExisting; writes through.
-    virtual bool Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) = 0;
+    virtual SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) = 0;
     // Copies from's content over to, creating or replacing it.
-    virtual bool Copy(const AnsiString& from, const AnsiString& to) = 0;
-    virtual bool Remove(const AnsiString& path) = 0;
+    virtual SystemError Copy(const AnsiString& from, const AnsiString& to) = 0;
+    virtual SystemError Remove(const AnsiString& path) = 0;
+    // The bytes this user may still write on the volume that holds folder, and that volume's
+    // root as the player knows it ("D:\").
+    virtual SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) = 0;
+    // Waits between two tries of a step that met a brief lock.
+    virtual void Pause(unsigned milliseconds) = 0;
 };
+
+// A virus scanner opens a file that was just written, or one about to be replaced, for a second
+// or two; the system then refuses the step with one of these errors. Each step that creates,
+// replaces, moves in or restores a file tries again on them, with a growing pause, for about this
+// long in all; any other failure is final at once, and a running game still gets its message
+// within a few seconds.
+inline constexpr unsigned kLockWaitMilliseconds = 2000;
+bool IsBriefLock(SystemError error);
 
 // The real disk.
 FileSystem& DiskFileSystem();
@@ -70,12 +89,17 @@ public:
 
     const AnsiString& Target() const { return target_; }
 
-    // Writes size bytes to a new temporary file beside the target and flushes it. The target is
-    // not touched. Throws EFCreateError(target) when the target may not be replaced or no
-    // temporary file can be made, EWriteError when the write falls short or cannot be flushed.
+    // Checks that the target may be replaced, waiting out a brief lock; writes nothing. Throws
+    // EFCreateError(target, why) when it may not.
+    void CheckTarget();
+    // Writes size bytes to a new temporary file beside the target and flushes it (after
+    // CheckTarget, which it calls when it was not called). The target is not touched. Throws
+    // EFCreateError(target, why) when no temporary file can be made, EWriteError(why) when the
+    // write falls short or cannot be flushed.
     void Stage(const std::uint8_t* bytes, std::size_t size);
     // Puts the staged content in the target's place, keeping the old file as a backup (or, with
-    // no old file, taking the free name). Throws EFCreateError(target), with the target as it was.
+    // no old file, taking the free name). Throws EFCreateError(target, why), with the target as it
+    // was.
     void Commit();
     // After Commit: gives the target its old content back (or removes it when there was none).
     // Should the old content not go back, it stays in the backup file.
@@ -85,13 +109,17 @@ public:
 
 private:
     // Creates a new file under the first free name of the target's name, a number and ".tmp" or
-    // ".bak"; null, name empty, when none can be made.
+    // ".bak"; throws EFCreateError(target, why) when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name);
+    // Runs step until it succeeds or fails for good, pausing while it meets a brief lock.
+    template <class Step>
+    SystemError Retried(Step step);
 
     FileSystem& files_;
     AnsiString target_;
     AnsiString temporary_;  // the staged content until Commit takes it
     AnsiString backup_;  // the placeholder, then the old target after Commit
+    bool checked_ = false;
     bool hadTarget_ = false;
     bool committed_ = false;
 };

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -11,6 +13,35 @@
 
 namespace setup::engine {
 namespace {
+
+// The Win32 error that stands for errno, so that the saver tells the same obstacles apart here.
+SystemError FromErrno(int error) {
+    switch (error) {
+    case 0:
+        return win32::kNoError;
+    case ENOENT:
+    case ENOTDIR:
+        return win32::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return win32::kAccessDenied;
+    case EROFS:
+        return win32::kWriteProtect;
+    case EBUSY:
+    case ETXTBSY:
+        return win32::kSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+        return win32::kDiskFull;
+    case EEXIST:
+        return win32::kFileExists;
+    default:
+        return win32::kGenFailure;
+    }
+}
+
+SystemError Result(bool succeeded) { return succeeded ? win32::kNoError : FromErrno(errno); }
 
 std::string NativePath(AnsiString path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -30,15 +61,16 @@ void SyncFolderOf(const std::string& path) {
 
 // One request; the kernel may split it, so keep going until it is all written or one call fails,
 // as a short write on a regular file means the disk is full.
-std::size_t WriteAll(int fd, const void* bytes, std::size_t count) {
+SystemError WriteAll(int fd, const void* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return FromErrno(errno);
+        if (n == 0) return win32::kDiskFull;
         done += static_cast<std::size_t>(n);
     }
-    return done;
+    return win32::kNoError;
 }
 
 class PosixFile final : public NewFile {
@@ -46,13 +78,13 @@ public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override { Close(); }
 
-    std::size_t Write(const std::uint8_t* bytes, std::size_t count) override { return WriteAll(fd_, bytes, count); }
+    SystemError Write(const std::uint8_t* bytes, std::size_t count) override { return WriteAll(fd_, bytes, count); }
 
-    bool Flush() override { return ::fsync(fd_) == 0; }
+    SystemError Flush() override { return Result(::fsync(fd_) == 0); }
 
-    bool Close() override {
-        if (fd_ < 0) return true;
-        const bool closed = ::close(fd_) == 0;
+    SystemError Close() override {
+        if (fd_ < 0) return win32::kNoError;
+        const SystemError closed = Result(::close(fd_) == 0);
         fd_ = -1;
         return closed;
     }
@@ -63,13 +95,15 @@ private:
 
 class PosixFileSystem final : public FileSystem {
 public:
-    bool MayReplace(const AnsiString& path) override {
+    SystemError CheckReplaceable(const AnsiString& path) override {
         const std::string native = NativePath(path);
         struct stat status {};
-        if (::lstat(native.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
-        if (!S_ISREG(status.st_mode)) return false;
+        if (::lstat(native.c_str(), &status) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? win32::kNoError : FromErrno(errno);
+        if (!S_ISREG(status.st_mode)) return win32::kAccessDenied;
         // No owner write bit is the read-only attribute of this side (root would write anyway).
-        return (status.st_mode & S_IWUSR) != 0 && ::access(native.c_str(), W_OK) == 0;
+        if ((status.st_mode & S_IWUSR) == 0) return win32::kAccessDenied;
+        return Result(::access(native.c_str(), W_OK) == 0);
     }
 
     bool Exists(const AnsiString& path) override {
@@ -77,66 +111,80 @@ public:
         return ::lstat(NativePath(path).c_str(), &status) == 0;
     }
 
-    Created CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
+    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
         const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return errno == EEXIST ? Created::NameTaken : Created::Failed;
+        if (fd < 0) return FromErrno(errno);
         file = std::make_unique<PosixFile>(fd);
-        return Created::Ok;
+        return win32::kNoError;
     }
 
     // The old file to the backup name (over the placeholder), then the new one into its place;
-    // should the second step fail, the old file goes back.
-    bool Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
+    // should the second step fail, the old file goes back. The outcomes are ReplaceFile's.
+    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
         const std::string to = NativePath(target), from = NativePath(replacement), kept = NativePath(backup);
         struct stat old {};
-        if (::stat(to.c_str(), &old) != 0) return false;
-        if (::rename(to.c_str(), kept.c_str()) != 0) return false;
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            ::rename(kept.c_str(), to.c_str());
-            return false;
-        }
+        if (::stat(to.c_str(), &old) != 0) return FromErrno(errno);
+        if (::rename(to.c_str(), kept.c_str()) != 0) return FromErrno(errno);
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return ::rename(kept.c_str(), to.c_str()) == 0 ? win32::kUnableToMoveReplacement
+                                                           : win32::kUnableToMoveReplacement2;
         ::chmod(to.c_str(), old.st_mode & 07777);  // the target keeps its permissions
         SyncFolderOf(to);
-        return true;
+        return win32::kNoError;
     }
 
-    bool Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
+    SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
         const std::string source = NativePath(from), target = NativePath(to);
         if (replaceExisting) {
-            if (::rename(source.c_str(), target.c_str()) != 0) return false;
+            if (::rename(source.c_str(), target.c_str()) != 0) return FromErrno(errno);
         } else {
             // link fails on an existing name, where rename would replace it.
-            if (::link(source.c_str(), target.c_str()) != 0) return false;
+            if (::link(source.c_str(), target.c_str()) != 0) return FromErrno(errno);
             ::unlink(source.c_str());
         }
         SyncFolderOf(target);
-        return true;
+        return win32::kNoError;
     }
 
-    bool Copy(const AnsiString& from, const AnsiString& to) override {
+    SystemError Copy(const AnsiString& from, const AnsiString& to) override {
         const int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return false;
+        if (in < 0) return FromErrno(errno);
         const int out = ::open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        bool ok = out >= 0;
+        SystemError error = out >= 0 ? win32::kNoError : FromErrno(errno);
         char buffer[65536];
-        while (ok) {
+        while (error == win32::kNoError) {
             const ssize_t n = ::read(in, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                ok = n == 0;
+                if (n < 0) error = FromErrno(errno);
                 break;
             }
-            ok = WriteAll(out, buffer, static_cast<std::size_t>(n)) == static_cast<std::size_t>(n);
+            error = WriteAll(out, buffer, static_cast<std::size_t>(n));
         }
         if (out >= 0) {
-            const bool synced = ::fsync(out) == 0;
-            ok = ::close(out) == 0 && synced && ok;
+            const SystemError synced = Result(::fsync(out) == 0);
+            const SystemError closed = Result(::close(out) == 0);
+            if (error == win32::kNoError) error = synced != win32::kNoError ? synced : closed;
         }
         ::close(in);
-        return ok;
+        return error;
     }
 
-    bool Remove(const AnsiString& path) override { return ::unlink(NativePath(path).c_str()) == 0; }
+    SystemError Remove(const AnsiString& path) override { return Result(::unlink(NativePath(path).c_str()) == 0); }
+
+    SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) override {
+        struct statvfs status {};
+        if (::statvfs(NativePath(folder).c_str(), &status) != 0) return FromErrno(errno);
+        freeBytes = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+        volume = folder;
+        return win32::kNoError;
+    }
+
+    void Pause(unsigned milliseconds) override {
+        timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
 };
 
 }  // namespace

@@ -3,32 +3,34 @@
 
 #include <windows.h>
 
-#include "base/ScopedWin.h"
-
 #include <limits>
+
+#include "base/ScopedWin.h"
 
 namespace setup::engine {
 namespace {
+
+SystemError LastError(BOOL succeeded) { return succeeded ? win32::kNoError : GetLastError(); }
 
 class Win32File final : public NewFile {
 public:
     explicit Win32File(HANDLE handle) : handle_(handle) {}
     ~Win32File() override { Close(); }
 
-    std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
-        if (count > std::numeric_limits<DWORD>::max()) return 0;
+    SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
+        if (count > std::numeric_limits<DWORD>::max()) return win32::kDiskFull;
         DWORD written = 0;
-        if (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, nullptr)) return 0;
-        return written;
+        if (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, nullptr)) return GetLastError();
+        return written == count ? win32::kNoError : win32::kDiskFull;
     }
 
-    bool Flush() override { return FlushFileBuffers(handle_) != FALSE; }
+    SystemError Flush() override { return LastError(FlushFileBuffers(handle_)); }
 
-    bool Close() override {
-        if (handle_ == INVALID_HANDLE_VALUE) return true;
-        const bool closed = CloseHandle(handle_) != FALSE;
+    SystemError Close() override {
+        if (handle_ == INVALID_HANDLE_VALUE) return win32::kNoError;
+        const SystemError error = LastError(CloseHandle(handle_));
         handle_ = INVALID_HANDLE_VALUE;
-        return closed;
+        return error;
     }
 
 private:
@@ -37,55 +39,62 @@ private:
 
 class Win32FileSystem final : public FileSystem {
 public:
-    bool MayReplace(const AnsiString& path) override {
+    SystemError CheckReplaceable(const AnsiString& path) override {
         const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return IsAbsent(GetLastError());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return IsAbsent(GetLastError()) ? win32::kNoError : GetLastError();
         // Creating a file with normal attributes over a hidden or system one is refused, and
         // replacing by rename would go through a read-only file, which creating over it does not.
         if (attributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            return false;
-        // Open it as the program's own write would: read and write, no sharing. This fails while
-        // any other handle is open on the file, or when writing it is denied.
-        const ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-        return file || IsAbsent(GetLastError());
+            return win32::kAccessDenied;
+        // Open it as the replacement will: with delete access, letting others read, write and
+        // delete. A scanner that shares the file lets this pass; a game that holds it open
+        // without sharing, or an access right that forbids it, does not.
+        const ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return win32::kNoError;
+        const DWORD error = GetLastError();
+        return IsAbsent(error) ? win32::kNoError : error;
     }
 
     bool Exists(const AnsiString& path) override { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-    Created CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
+    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
         HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::NameTaken : Created::Failed;
-        }
+        if (handle == INVALID_HANDLE_VALUE) return GetLastError();
         file = std::make_unique<Win32File>(handle);
-        return Created::Ok;
+        return win32::kNoError;
     }
 
-    bool Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
-        if (ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
-                         nullptr))
-            return true;
-        // The old file already went to the backup name but the new one could not follow: the
-        // old one goes back, so that the target is as it was.
-        if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-            MoveFileExA(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-        return false;
+    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
+        return LastError(ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
+                                      nullptr, nullptr));
     }
 
-    bool Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
+    SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-        return MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE;
+        return LastError(MoveFileExA(from.c_str(), to.c_str(), flags));
     }
 
-    bool Copy(const AnsiString& from, const AnsiString& to) override {
-        return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    SystemError Copy(const AnsiString& from, const AnsiString& to) override {
+        return LastError(CopyFileA(from.c_str(), to.c_str(), FALSE));
     }
 
-    bool Remove(const AnsiString& path) override { return DeleteFileA(path.c_str()) != FALSE; }
+    SystemError Remove(const AnsiString& path) override { return LastError(DeleteFileA(path.c_str())); }
+
+    SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) override {
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return GetLastError();
+        freeBytes = available.QuadPart;
+        // The volume's root ("D:\", or a folder where a volume is mounted), as the player knows it.
+        char root[MAX_PATH + 1] = {};
+        volume = GetVolumePathNameA(folder.c_str(), root, sizeof root) ? AnsiString(root) : folder;
+        return win32::kNoError;
+    }
+
+    void Pause(unsigned milliseconds) override { Sleep(milliseconds); }
 
 private:
     // Nothing there yet (the file, or its folder, which creating the stage then reports).

@@ -4,8 +4,52 @@
 #include <vector>
 
 #include "base/Path.h"
+#include "engine/ContainerFormat.h"
+#include "engine/FailureAdvice.h"
+#include "engine/StreamErrors.h"
 
 namespace setup::engine {
+namespace {
+
+// Room for file system overhead beside the files themselves: the clusters their last bytes
+// round up to and the folder entries of the stages and backups.
+constexpr std::uint64_t kRoomMargin = 64 * 1024;
+
+// The room the staged files take: every payload's decoded size, from its container's header. A
+// header that cannot be read counts nothing here; decoding the payload reports it.
+std::uint64_t RoomNeeded(PayloadResources& resources) {
+    std::uint64_t needed = kRoomMargin;
+    for (const auto& entry : UpdateSet) {
+        const auto resource = resources.Open(entry.resourceName);
+        std::uint8_t header[kHeaderSize];
+        if (resource->Read(header, kHeaderSize) == kHeaderSize) needed += ParseContainerHeader(header).decodedSize;
+    }
+    return needed;
+}
+
+// Throws when the volume of the game folder has less room than needed: EFCreateError naming the
+// first file when the folder is gone (nothing could be written there), EWriteError::NoRoom when it
+// is full. A volume that does not say how much room it has is tried all the same.
+void CheckRoom(FileSystem& files, const AnsiString& gameFolder, const AnsiString& firstTarget,
+               std::uint64_t needed) {
+    std::uint64_t available = 0;
+    AnsiString volume;
+    const SystemError error = files.FreeSpace(gameFolder, available, volume);
+    if (ObstacleOf(error) == Obstacle::FolderGone) throw EFCreateError(firstTarget, error);
+    if (error == win32::kNoError && available < needed) throw EWriteError::NoRoom(volume, needed, available);
+}
+
+// Decodes every payload and stages it beside its target, one at a time, so that only one payload
+// is held in memory at once.
+void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, PayloadResources& resources) {
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        MemoryStream output;
+        DecodeResource(UpdateSet[i].resourceName, resources, output);
+        staged[i]->Stage(output.Data(), output.Size());
+    }
+}
+
+}  // namespace
 
 void ApplyUpdate(AnsiString& gameFolder) { ApplyUpdate(gameFolder, ProgramPayloads(), DiskFileSystem()); }
 
@@ -13,14 +57,26 @@ void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem
     if (gameFolder.empty()) throw ERangeError();
     AppendSeparator(gameFolder);
 
-    // Decoded one at a time, each staged on the disk before the next is decoded, so that only
-    // one payload is held in memory at once.
     std::vector<std::unique_ptr<StagedFile>> staged;
-    for (const auto& entry : UpdateSet) {
-        MemoryStream output;
-        DecodeResource(entry.resourceName, resources, output);
+    for (const auto& entry : UpdateSet)
         staged.push_back(std::make_unique<StagedFile>(files, JoinPath(gameFolder, entry.fileName)));
-        staged.back()->Stage(output.Data(), output.Size());
+
+    // Before anything is written: room for the new files, and no target held by a running game.
+    const std::uint64_t needed = RoomNeeded(resources);
+    CheckRoom(files, gameFolder, staged.front()->Target(), needed);
+    for (auto& file : staged) file->CheckTarget();
+
+    try {
+        StageAll(staged, resources);
+    } catch (const EWriteError& e) {
+        // The disk filled up while staging (another program wrote meanwhile): say how much room
+        // there is once our stages are gone again.
+        if (ObstacleOf(e.Cause()) != Obstacle::NoRoom) throw;
+        staged.clear();
+        std::uint64_t available = 0;
+        AnsiString volume;
+        if (files.FreeSpace(gameFolder, available, volume) != win32::kNoError) throw;
+        throw EWriteError::NoRoom(volume, needed, available);
     }
     CommitAll(staged);
 }

@@ -72,7 +72,7 @@ HICON TApplication::Icon() const {
     return icon;
 }
 
-void TApplication::ShowException(const Exception& e) { ShowErrorBox(Title(), e.Message()); }
+void TApplication::ShowException(const Exception& e) { ShowErrorBox(Title(), e.Message(), e.Details()); }
 
 void TApplication::HandleException() {
     try {

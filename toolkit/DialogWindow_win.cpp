@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "base/ScopedWin.h"
+#include "base/SystemError.h"
 #include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/ModalLoop.h"
@@ -11,17 +12,6 @@
 
 namespace setup::dialogs {
 namespace {
-
-std::string SystemErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n ? std::wstring(text, n) : L"";
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-    return message.empty() ? "Windows error " + std::to_string(code) : WideToUtf8(message);
-}
 
 // An empty dialog template: no menu, the system's dialog class, no title, no controls. The
 // caption is set once the window exists, the controls are made in pixels by the dialog itself.

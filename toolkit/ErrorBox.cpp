@@ -13,4 +13,10 @@ std::string ErrorBoxText(const std::string& messageUtf8) {
     return messageUtf8;
 }
 
+std::string ErrorBoxText(const std::string& messageUtf8, const std::string& detailsUtf8) {
+    std::string text = ErrorBoxText(messageUtf8);
+    if (!detailsUtf8.empty()) text += "\n\n" + detailsUtf8;
+    return text;
+}
+
 }  // namespace setup

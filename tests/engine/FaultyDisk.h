@@ -1,12 +1,18 @@
 // The real disk with chosen calls made to fail: the n-th call of an operation (counted from 1
-// over the disk's whole life) fails without doing anything, or, for a write, writes half and
-// stops as on a full disk. A table of such faults drives the failure tests of saving files.
+// over the disk's whole life) fails with a chosen Win32 error without doing anything, or, for a
+// write, writes half and stops as on a full disk. A run of failing calls is a lock that frees
+// after that many tries. Pauses between tries are added up instead of slept, so that a table of
+// such faults drives the failure tests of saving files quickly, and shows how long a real run
+// would have waited.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/FileSaver.h"
 
@@ -14,50 +20,102 @@ namespace setup::engine::test {
 
 class FaultyDisk final : public FileSystem {
 public:
-    enum class Op { CreateNew, Write, Flush, Close, Replace, MoveNew, MoveBack, Copy, Remove };
-    using Fault = std::pair<Op, int>;
+    enum class Op { Check, CreateNew, Write, Flush, Close, Replace, MoveNew, MoveBack, Copy, Remove, Count };
+    struct Fault {
+        Op op;
+        int call;  // from 1
+        SystemError error = win32::kGenFailure;  // a failure that no retry waits out
+    };
+    using Faults = std::vector<Fault>;
 
-    explicit FaultyDisk(std::set<Fault> faults = {}) : faults_(std::move(faults)) {}
+    // Calls first .. first + count - 1 of op fail with error: a lock that lets go after count tries.
+    static Faults Locked(Op op, int first, int count, SystemError error = win32::kSharingViolation) {
+        Faults faults;
+        for (int call = first; call < first + count; ++call) faults.push_back({op, call, error});
+        return faults;
+    }
 
-    bool MayReplace(const AnsiString& path) override { return disk_.MayReplace(path); }
+    explicit FaultyDisk(const Faults& faults = {}) {
+        for (const Fault& f : faults) faults_[{f.op, f.call}] = f.error;
+    }
+
+    // The volume's free room as this disk reports it, in place of the real one.
+    std::optional<std::uint64_t> freeBytes;
+    AnsiString volume = "D:\\";
+
+    unsigned PausedMilliseconds() const { return paused_; }
+    int Calls(Op op) const { return calls_[static_cast<int>(op)]; }
+
+    SystemError CheckReplaceable(const AnsiString& path) override {
+        return Fail(Op::Check, [&] { return disk_.CheckReplaceable(path); });
+    }
     bool Exists(const AnsiString& path) override { return disk_.Exists(path); }
-    Created CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
-        if (Fails(Op::CreateNew)) return Created::Failed;
-        const Created created = disk_.CreateNew(path, file);
-        if (created == Created::Ok) file = std::make_unique<FaultyFile>(std::move(file), *this);
-        return created;
+    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
+        const SystemError error = Fail(Op::CreateNew, [&] { return disk_.CreateNew(path, file); });
+        if (error == win32::kNoError) file = std::make_unique<FaultyFile>(std::move(file), *this);
+        return error;
     }
-    bool Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
-        return !Fails(Op::Replace) && disk_.Replace(target, replacement, backup);
+    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
+        return Fail(Op::Replace, [&] { return disk_.Replace(target, replacement, backup); });
     }
-    bool Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
-        return !Fails(replaceExisting ? Op::MoveBack : Op::MoveNew) && disk_.Move(from, to, replaceExisting);
+    SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
+        return Fail(replaceExisting ? Op::MoveBack : Op::MoveNew, [&] { return disk_.Move(from, to, replaceExisting); });
     }
-    bool Copy(const AnsiString& from, const AnsiString& to) override {
-        return !Fails(Op::Copy) && disk_.Copy(from, to);
+    SystemError Copy(const AnsiString& from, const AnsiString& to) override {
+        return Fail(Op::Copy, [&] { return disk_.Copy(from, to); });
     }
-    bool Remove(const AnsiString& path) override { return !Fails(Op::Remove) && disk_.Remove(path); }
+    SystemError Remove(const AnsiString& path) override {
+        return Fail(Op::Remove, [&] { return disk_.Remove(path); });
+    }
+    SystemError FreeSpace(const AnsiString& folder, std::uint64_t& bytes, AnsiString& root) override {
+        const SystemError error = disk_.FreeSpace(folder, bytes, root);
+        if (error == win32::kNoError && freeBytes) {
+            bytes = *freeBytes;
+            root = volume;
+        }
+        return error;
+    }
+    void Pause(unsigned milliseconds) override { paused_ += milliseconds; }
 
 private:
     class FaultyFile final : public NewFile {
     public:
         FaultyFile(std::unique_ptr<NewFile> file, FaultyDisk& disk) : file_(std::move(file)), disk_(disk) {}
-        std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
-            return file_->Write(bytes, disk_.Fails(Op::Write) ? count / 2 : count);
+        SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
+            const auto fault = disk_.Next(Op::Write);
+            if (!fault) return file_->Write(bytes, count);
+            file_->Write(bytes, count / 2);
+            return *fault;
         }
-        bool Flush() override { return file_->Flush() && !disk_.Fails(Op::Flush); }
-        bool Close() override { return file_->Close() && !disk_.Fails(Op::Close); }
+        SystemError Flush() override { return disk_.Fail(Op::Flush, [&] { return file_->Flush(); }); }
+        SystemError Close() override {
+            // The handle is closed either way, as a failing CloseHandle leaves it.
+            const SystemError closed = file_->Close();
+            const auto fault = disk_.Next(Op::Close);
+            return fault ? *fault : closed;
+        }
 
     private:
         std::unique_ptr<NewFile> file_;
         FaultyDisk& disk_;
     };
 
-    bool Fails(Op op) { return faults_.count({op, ++calls_[static_cast<int>(op)]}) != 0; }
+    // Counts a call of op; its fault, if this call has one.
+    std::optional<SystemError> Next(Op op) {
+        const auto found = faults_.find({op, ++calls_[static_cast<int>(op)]});
+        if (found == faults_.end()) return std::nullopt;
+        return found->second;
+    }
+    template <class Call>
+    SystemError Fail(Op op, Call call) {
+        const auto fault = Next(op);
+        return fault ? *fault : call();
+    }
 
     FileSystem& disk_ = DiskFileSystem();
-    std::set<Fault> faults_;
-    int calls_[9] = {};
+    std::map<std::pair<Op, int>, SystemError> faults_;
+    int calls_[static_cast<int>(Op::Count)] = {};
+    unsigned paused_ = 0;
 };
 
 }  // namespace setup::engine::test

@@ -65,7 +65,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
     struct Case {
         const char* what;
         std::function<AnsiString(TempFolder&)> target;  // arranges the folder, gives the target
-        std::set<FaultyDisk::Fault> faults;
+        FaultyDisk::Faults faults;
         Expect expect;
         bool windowsOnly = false;
     };
@@ -168,7 +168,7 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
                                            "mg_gra3.mbl.2.bak"};
     struct Case {
         const char* what;
-        std::set<FaultyDisk::Fault> faults;
+        FaultyDisk::Faults faults;
         bool succeeds;
     };
     const Case cases[] = {

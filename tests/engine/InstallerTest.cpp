@@ -376,7 +376,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     struct Case {
         const char* what;
         bool gra3Existed, data2Existed;
-        std::set<FaultyDisk::Fault> faults;
+        FaultyDisk::Faults faults;
         Expect expect;
     };
     const Case cases[] = {

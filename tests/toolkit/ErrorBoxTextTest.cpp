@@ -34,5 +34,12 @@ TEST(ErrorBoxText, AppendsAPeriodOnlyAfterACharacterAboveIt) {
     }
 }
 
+// The period rule is the message's; the lines below it are shown as they are, after one empty line.
+TEST(ErrorBoxText, DetailsFollowTheMessageAfterAnEmptyLine) {
+    EXPECT_EQ(ErrorBoxText("ファイル D:\\g\\mg_data2.mbl を作成できません", "理由です。\n押してください。"),
+              "ファイル D:\\g\\mg_data2.mbl を作成できません.\n\n理由です。\n押してください。");
+    EXPECT_EQ(ErrorBoxText("ストリームへの書き込みエラー", ""), "ストリームへの書き込みエラー.");
+}
+
 }  // namespace
 }  // namespace setup
