@@ -12,7 +12,7 @@ std::string Advice(Obstacle obstacle) {
                            "そのファイルを使うプログラムを終了してから、") +
                kPressAgain;
     case Obstacle::NoRoom:
-        return std::string("ドライブの空きが足りません。不要なファイルを削除して空きを作ってから、") + kPressAgain;
+        return std::string("不要なファイルを削除して空きを作ってから、") + kPressAgain;
     case Obstacle::FolderGone:
         return "ゲームのフォルダーが見つかりません。[アップデート先変更] でゲームのフォルダーを選び直してください。";
     case Obstacle::AccessDenied:
@@ -58,10 +58,13 @@ std::string FailureDetails(SystemError error) {
 }
 
 std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes) {
-    return SystemErrorText(win32::kDiskFull) + "\nアップデートには " + AnsiToUtf8(volume) + " に " +
-           ReadableSize(neededBytes, Rounding::Up) + " の空きが必要ですが、空きは " +
-           ReadableSize(freeBytes, Rounding::Down) + " です。\n不要なファイルを削除して空きを作ってから、" +
-           kPressAgain;
+    // Half-width space between a figure's Latin unit and the Japanese that follows, none after "バイト".
+    const auto size = [](std::uint64_t bytes, Rounding rounding) {
+        std::string text = ReadableSize(bytes, rounding);
+        return static_cast<unsigned char>(text.back()) < 0x80 ? text + " " : text;
+    };
+    return SystemErrorText(win32::kDiskFull) + "\n" + AnsiToUtf8(volume) + " の空きは " + size(freeBytes, Rounding::Down) +
+           "ですが、アップデートには " + size(neededBytes, Rounding::Up) + "必要です。\n" + Advice(Obstacle::NoRoom);
 }
 
 std::string ReadableSize(std::uint64_t bytes, Rounding rounding) {

@@ -24,7 +24,7 @@ Obstacle ObstacleOf(SystemError error);
 std::string FailureDetails(SystemError error);
 
 // The same for a volume without room for the update: the system's sentence for kDiskFull, the
-// volume with the room the update needs and the room that is free, and the way forward.
+// volume with the room that is free and the room the update needs, and the way forward.
 std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes);
 
 // A size as a person reads it: "812 バイト", "540 KB", "12.5 MB", "3.2 GB" (1 KB = 1,024 bytes;

@@ -55,8 +55,13 @@ public:
         if (error == win32::kNoError) file = std::make_unique<FaultyFile>(std::move(file), *this);
         return error;
     }
+    // A fault of kUnableToMoveReplacement2 does what ReplaceFile then did: the old file is moved to
+    // the backup name, the new one stays under its own.
     SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
-        return Fail(Op::Replace, [&] { return disk_.Replace(target, replacement, backup); });
+        const auto fault = Next(Op::Replace);
+        if (!fault) return disk_.Replace(target, replacement, backup);
+        if (*fault == win32::kUnableToMoveReplacement2) disk_.Move(target, backup, true);
+        return *fault;
     }
     SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
         return Fail(replaceExisting ? Op::MoveBack : Op::MoveNew, [&] { return disk_.Move(from, to, replaceExisting); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "PayloadDigests.h"
 #include "TestFiles.h"
 #include "engine/ContainerFormat.h"
+#include "engine/FailureAdvice.h"
 #include "engine/PayloadCheck.h"
 #include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
@@ -366,18 +368,28 @@ TEST(ApplyUpdate, DamagedSecondPayloadLeavesBothFiles) {
     EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
 }
 
+FaultyDisk::Faults operator+(FaultyDisk::Faults a, const FaultyDisk::Faults& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The update set is one step: a fault at any step of either file, the restore of the first one
 // included, leaves the folder with exactly the files it had, byte for byte, and nothing else.
-// Calls are counted over the whole update: both stages are made (CreateNew 1 and 2, Close 1 and
-// 2) before the backups' names are reserved (CreateNew 3 and 4, Close 3 and 4) and the targets
-// replaced (Replace 1 and 2, or MoveNew where there was no file).
+// Calls are counted over the whole update: both targets are checked (Check 1 and 2), both stages
+// made (CreateNew 1 and 2, Close 1 and 2) before the backups' names are reserved (CreateNew 3 and
+// 4, Close 3 and 4) and the targets replaced (Replace 1 and 2, or MoveNew where there was no file).
+// A lock that never lets go fails its step after the wait, and nothing else is retried.
 TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     enum class Expect { CreateGra3, CreateData2, Write };
+    using F = FaultyDisk::Faults;
+    constexpr int kForGood = 1000;
     struct Case {
         const char* what;
         bool gra3Existed, data2Existed;
-        FaultyDisk::Faults faults;
+        F faults;
         Expect expect;
+        SystemError cause = win32::kGenFailure;
+        bool waits = false;  // met a lock that never let go
     };
     const Case cases[] = {
         {"first stage cannot be created", true, true, {{Op::CreateNew, 1}}, Expect::CreateGra3},
@@ -395,10 +407,40 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
          true,
          {{Op::Replace, 2}, {Op::MoveBack, 1}},
          Expect::CreateData2},
+        {"second replace fails, the restore's rename is locked a while",
+         true,
+         true,
+         F{{Op::Replace, 2}} + FaultyDisk::Locked(Op::MoveBack, 1, 3),
+         Expect::CreateData2},
         {"no files yet, first move fails", false, false, {{Op::MoveNew, 1}}, Expect::CreateGra3},
         {"no files yet, second move fails", false, false, {{Op::MoveNew, 2}}, Expect::CreateData2},
         {"no mg_data2.mbl yet, its move fails", true, false, {{Op::MoveNew, 1}}, Expect::CreateData2},
         {"no mg_gra3.mbl yet, second replace fails", false, true, {{Op::Replace, 1}}, Expect::CreateData2},
+        // ReplaceFile's own outcomes: both files where they were, or the old one under the backup
+        // name, from where it goes back.
+        {"first replace leaves both files", true, true, {{Op::Replace, 1, win32::kUnableToMoveReplacement}},
+         Expect::CreateGra3, win32::kUnableToMoveReplacement},
+        {"second replace leaves both files", true, true, {{Op::Replace, 2, win32::kUnableToMoveReplacement}},
+         Expect::CreateData2, win32::kUnableToMoveReplacement},
+        {"first replace leaves the old file as backup", true, true,
+         {{Op::Replace, 1, win32::kUnableToMoveReplacement2}}, Expect::CreateGra3, win32::kUnableToMoveReplacement2},
+        {"second replace leaves the old file as backup", true, true,
+         {{Op::Replace, 2, win32::kUnableToMoveReplacement2}}, Expect::CreateData2, win32::kUnableToMoveReplacement2},
+        {"old file left as backup, its way back locked a while", true, true,
+         F{{Op::Replace, 1, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::MoveNew, 1, 2),
+         Expect::CreateGra3, win32::kUnableToMoveReplacement2},
+        // Locks that never let go: the game holds its file.
+        {"mg_data2.mbl held for good, found before writing", true, true, FaultyDisk::Locked(Op::Check, 2, kForGood),
+         Expect::CreateData2, win32::kSharingViolation, true},
+        {"first stage's name locked for good", true, true,
+         FaultyDisk::Locked(Op::CreateNew, 1, kForGood, win32::kAccessDenied), Expect::CreateGra3,
+         win32::kAccessDenied, true},
+        {"second replace locked for good", true, true,
+         FaultyDisk::Locked(Op::Replace, 2, kForGood, win32::kUnableToRemoveReplaced), Expect::CreateData2,
+         win32::kUnableToRemoveReplaced, true},
+        {"no files yet, first move locked for good", false, false,
+         FaultyDisk::Locked(Op::MoveNew, 1, kForGood, win32::kLockViolation), Expect::CreateGra3,
+         win32::kLockViolation, true},
     };
     const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
     for (const auto& c : cases) {
@@ -418,17 +460,183 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             const char* file = c.expect == Expect::CreateGra3 ? "mg_gra3.mbl" : "mg_data2.mbl";
             EXPECT_NE(c.expect, Expect::Write);
             EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / file) + " を作成できません");
+            EXPECT_EQ(e.Cause(), c.cause);
+            EXPECT_EQ(e.Details(), FailureDetails(c.cause));
         } catch (const EWriteError& e) {
             EXPECT_EQ(c.expect, Expect::Write);
+            EXPECT_EQ(e.Cause(), c.cause);
         }
         if (c.gra3Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
         if (c.data2Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
         EXPECT_EQ(test::List(folder.Path()), before);
+        // A lock that never lets go is waited out for the budget of the one step it holds, a brief
+        // one for less, and a hard failure not at all.
+        const bool locked = std::any_of(c.faults.begin(), c.faults.end(), [](const auto& f) { return IsBriefLock(f.error); });
+        if (c.waits)
+            EXPECT_EQ(disk.PausedMilliseconds(), kLockWaitMilliseconds);
+        else if (locked)
+            EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
+        else
+            EXPECT_EQ(disk.PausedMilliseconds(), 0u);
+        if (c.expect == Expect::CreateData2 && c.waits && c.faults.front().op == Op::Check)
+            EXPECT_EQ(disk.Calls(Op::CreateNew), 0) << "a file was made before the target was found held";
 
         ApplyUpdate(gameFolder);  // and the next try installs the whole set
         EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
         EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
     }
+}
+
+// A scanner that holds a file for a moment, at any step that creates, replaces or moves in a
+// file: the update waits, then completes as if nothing had happened, within the step's budget.
+TEST(ApplyUpdate, BriefLocksAreWaitedOut) {
+    struct Step {
+        const char* what;
+        FaultyDisk::Op op;
+        int call;
+        SystemError error;
+        bool filesExist = true;
+    };
+    const Step steps[] = {
+        {"check of mg_gra3.mbl", Op::Check, 1, win32::kSharingViolation},
+        {"check of mg_data2.mbl", Op::Check, 2, win32::kLockViolation},
+        {"first stage", Op::CreateNew, 1, win32::kAccessDenied},
+        {"second stage", Op::CreateNew, 2, win32::kSharingViolation},
+        {"second backup name", Op::CreateNew, 4, win32::kAccessDenied},
+        {"first replace", Op::Replace, 1, win32::kUnableToRemoveReplaced},
+        {"second replace", Op::Replace, 2, win32::kSharingViolation},
+        {"first move into a free name", Op::MoveNew, 1, win32::kSharingViolation, false},
+        {"second move into a free name", Op::MoveNew, 2, win32::kAccessDenied, false},
+    };
+    for (const auto& step : steps) {
+        for (int tries : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(step.what) + ", locked for " + std::to_string(tries) + " tries");
+            TempFolder folder;
+            if (step.filesExist) {
+                test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
+                test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
+            }
+            AnsiString gameFolder = folder.Path();
+            FaultyDisk disk(FaultyDisk::Locked(step.op, step.call, tries, step.error));
+
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+            EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+            EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+            EXPECT_GT(disk.PausedMilliseconds(), 0u);
+            EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
+        }
+    }
+}
+
+// Each obstacle the player can act on gets its line below the message, from the step where it
+// shows; the volume without room is found before anything is written, with its figures.
+TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
+    struct Case {
+        const char* what;
+        FaultyDisk::Faults faults;
+        std::optional<std::uint64_t> freeBytes;
+        std::string message;  // the file name, or "" for the write error
+        std::vector<std::string> lines;  // below the message, after the system's sentence
+        bool writesNothing = false;
+    };
+    const std::string inUse = "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
+                              "そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
+    const std::string noRoom =
+        "不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
+    const std::string gone =
+        "ゲームのフォルダーが見つかりません。[アップデート先変更] でゲームのフォルダーを選び直してください。";
+    const std::string denied =
+        "このファイルかフォルダーへの書き込みが許可されていないか、ファイルが読み取り専用です。"
+        "ファイルの読み取り専用を外すか、管理者として実行してから、もう一度 [アップデート開始] を押してください。";
+    const std::string protectedDisk =
+        "ディスクが書き込み禁止になっています。書き込みできるようにしてから、もう一度 [アップデート開始] を押してください。";
+    const Case cases[] = {
+        {"sharing violation", FaultyDisk::Locked(Op::Check, 2, 1000, win32::kSharingViolation), {}, "mg_data2.mbl",
+         {inUse}, true},
+        {"lock violation", FaultyDisk::Locked(Op::Replace, 1, 1000, win32::kLockViolation), {}, "mg_gra3.mbl", {inUse}},
+        {"replaced file cannot be removed", FaultyDisk::Locked(Op::Replace, 2, 1000, win32::kUnableToRemoveReplaced),
+         {}, "mg_data2.mbl", {inUse}},
+        {"access denied", FaultyDisk::Locked(Op::CreateNew, 1, 1000, win32::kAccessDenied), {}, "mg_gra3.mbl",
+         {denied}},
+        {"write protected", {{Op::CreateNew, 1, win32::kWriteProtect}}, {}, "mg_gra3.mbl", {protectedDisk}},
+        {"file not found", {{Op::CreateNew, 2, win32::kFileNotFound}}, {}, "mg_data2.mbl", {gone}},
+        {"path not found", {{Op::CreateNew, 1, win32::kPathNotFound}}, {}, "mg_gra3.mbl", {gone}},
+        {"no advice for the unexpected", {{Op::Replace, 1, win32::kGenFailure}}, {}, "mg_gra3.mbl", {}},
+        {"volume short of room", {}, 300 * 1024, "",
+         {"D:\\ の空きは 300 KB ですが、アップデートには 600 KB 必要です。", noRoom}, true},
+        {"volume full", {}, 0, "", {"D:\\ の空きは 0 バイトですが、アップデートには 600 KB 必要です。", noRoom},
+         true},
+        {"disk full while writing", {{Op::Write, 2, win32::kDiskFull}}, {}, "", {}},
+        {"handle disk full while writing", {{Op::Write, 1, win32::kHandleDiskFull}}, {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
+        test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
+        const auto before = test::List(folder.Path());
+        AnsiString gameFolder = folder.Path();
+        FaultyDisk disk(c.faults);
+        disk.freeBytes = c.freeBytes;
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            ADD_FAILURE() << "no exception";
+        } catch (const EStreamError& e) {
+            const bool writeError = dynamic_cast<const EWriteError*>(&e) != nullptr;
+            EXPECT_EQ(writeError, c.message.empty());
+            EXPECT_EQ(e.Message(), c.message.empty() ? "ストリームへの書き込みエラー"
+                                                     : "ファイル " + AnsiToUtf8(folder / c.message) + " を作成できません");
+            std::vector<std::string> lines;
+            std::string details = e.Details();
+            for (std::size_t at; (at = details.find('\n')) != std::string::npos; details.erase(0, at + 1))
+                lines.push_back(details.substr(0, at));
+            lines.push_back(details);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), SystemErrorText(e.Cause()));
+            if (writeError) {
+                // A write that ran out of room names the room the update needs and what is free
+                // now, on the real disk here.
+                ASSERT_EQ(lines.size(), 3u);
+                EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::NoRoom);
+                if (!c.lines.empty()) {
+                    EXPECT_EQ(lines[1], c.lines[0]);
+                } else {
+                    EXPECT_NE(lines[1].find(" の空きは "), std::string::npos) << lines[1];
+                    EXPECT_NE(lines[1].find("ですが、アップデートには 600 KB 必要です。"), std::string::npos) << lines[1];
+                }
+                EXPECT_EQ(lines[2], noRoom);
+            } else {
+                EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
+            }
+        }
+        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", Junk(3000, 'g')));
+        EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
+        EXPECT_EQ(test::List(folder.Path()), before);
+        if (c.writesNothing) EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
+    }
+}
+
+// Enough room, to the byte a person is shown, lets the update go on; a folder that is gone is
+// found by the room check already and named as the first file that could not be made.
+TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
+    TempFolder folder;
+    AnsiString gameFolder = folder.Path();
+    FaultyDisk roomy;
+    roomy.freeBytes = 600 * 1024;
+    ApplyUpdate(gameFolder, ProgramPayloads(), roomy);
+    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+
+    AnsiString gone = folder.Path() + "\\gone";
+    FaultyDisk disk;
+    try {
+        ApplyUpdate(gone, ProgramPayloads(), disk);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder.Path()) + "\\gone\\mg_gra3.mbl を作成できません");
+        EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::FolderGone);
+    }
+    EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
 }
 
 // Should the old first file not go back at all, its bytes are never lost: they stay in the
