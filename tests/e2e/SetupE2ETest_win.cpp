@@ -108,6 +108,42 @@ std::optional<std::wstring> StoredSetting() {
     return std::wstring(data);
 }
 
+// Holds a file open for reading and writing with no sharing, as the running game holds its data.
+class HeldByTheGame {
+public:
+    explicit HeldByTheGame(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldByTheGame() { Release(); }
+    bool Holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release() {
+        if (Holding()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The lines of the error box's text (its longest child text), without their line ends.
+std::vector<std::wstring> BoxLines(HWND box) {
+    std::wstring text;
+    for (const std::wstring& t : ChildTexts(box))
+        if (t.size() > text.size()) text = t;
+    std::vector<std::wstring> lines(1);
+    for (wchar_t c : text) {
+        if (c == L'\n')
+            lines.emplace_back();
+        else if (c != L'\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+const std::wstring kInUseLine = L"『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
+                                L"そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
+const std::wstring kNoRoomLine = L"不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
+
 class SetupE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,10 +163,12 @@ protected:
 
     static std::wstring Game(const std::wstring& name) { return kGameFolder + L"\\" + name; }
 
+    // Named after the screen density when the run has one of its own ("update-error-144dpi").
     void Shot(const std::string& name) {
         if (shots_.empty()) return;
         Sleep(500);  // let the windows finish painting
-        const std::string path = Screenshot(shots_, name);
+        const std::string dpi = Env("SETUP_E2E_DPI");
+        const std::string path = Screenshot(shots_, dpi.empty() ? name : name + "-" + dpi + "dpi");
         EXPECT_FALSE(path.empty()) << "no screenshot " << name;
         if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
     }
@@ -327,12 +365,12 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
     // 113 x 33 pixels at 96 dpi, to the nearest pixel.
     EXPECT_LE(std::abs((r.right - r.left) * 96 - 113 * dpi) * 2, 96) << "width " << r.right - r.left;
     EXPECT_LE(std::abs((r.bottom - r.top) * 96 - 33 * dpi) * 2, 96) << "height " << r.bottom - r.top;
-    Shot("main-window-" + dpiText + "dpi");
+    Shot("main-window");
 
     Click(Button(main, L"アップデート先変更"));
     HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
     ASSERT_NE(dialog, nullptr);
-    Shot("destination-dialog-" + dpiText + "dpi");
+    Shot("destination-dialog");
     Click(Button(dialog, L"終了"));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }, 30s));
 
@@ -342,7 +380,7 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
     Click(update);
     HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
     ASSERT_NE(error, nullptr);
-    Shot("update-error-" + dpiText + "dpi");
+    Shot("update-error");
     Click(Button(error, L"OK"));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main); }, 10s));
     SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -355,7 +393,7 @@ TEST_F(SetupE2E, WindowsAtTheScreenDensityOfThePrefix) {
     EXPECT_LE(std::abs((okRect.right - okRect.left) * 96 - 75 * dpi) * 2, 96) << "width " << okRect.right - okRect.left;
     EXPECT_LE(std::abs((okRect.bottom - okRect.top) * 96 - 25 * dpi) * 2, 96)
         << "height " << okRect.bottom - okRect.top;
-    Shot("update-done-" + dpiText + "dpi");
+    Shot("update-done");
     Click(ok);
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
@@ -372,8 +410,14 @@ TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
 
     HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
     ASSERT_NE(error, nullptr) << "no error box";
-    // The message ends in a Japanese character, so the box adds ".".
-    EXPECT_THAT(ChildTexts(error), Contains(L"ファイル " + Game(L"mg_gra3.mbl") + L" を作成できません."));
+    // The message ends in a Japanese character, so the box adds "."; below it, after an empty
+    // line, the system's reason and what the player can do about a read-only file.
+    const auto lines = BoxLines(error);
+    ASSERT_EQ(lines.size(), 4u) << Utf8(lines.front());
+    EXPECT_EQ(lines[0], L"ファイル " + Game(L"mg_gra3.mbl") + L" を作成できません.");
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_FALSE(lines[2].empty());
+    EXPECT_NE(lines[3].find(L"読み取り専用を外す"), std::wstring::npos) << Utf8(lines[3]);
     EXPECT_EQ(FindTopWindow(setup.Id(), kInfoCaption), nullptr) << "completion reported after a failure";
     const std::vector<char> old = ReadAll(Game(L"mg_gra3.mbl"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "old bytes");
@@ -390,6 +434,113 @@ TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(ReadAll(Game(L"mg_gra3.mbl")).size(), engine::kRecordedPayloads[0].decodedSize);
     Click(Button(info, L"OK"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+// The game still runs and holds mg_data2.mbl open without sharing: the box names the file, says
+// that it is in use and to close the game; nothing changes. Once the game has ended, the same
+// button writes both files.
+TEST_F(SetupE2E, GameHoldingItsFileIsToldToCloseAndAPressAfterwardsUpdates) {
+    test::StoreGameDir(kGameFolder + L"\\");
+    WriteFile(Game(L"mg_gra3.mbl"), "old gra3");
+    WriteFile(Game(L"mg_data2.mbl"), "old data2");
+    HeldByTheGame game(Game(L"mg_data2.mbl"));
+    ASSERT_TRUE(game.Holding());
+
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    Click(Button(main, L"アップデート開始"));
+    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    ASSERT_NE(error, nullptr) << "no error box";
+    const auto lines = BoxLines(error);
+    ASSERT_EQ(lines.size(), 4u) << Utf8(lines.front());
+    EXPECT_EQ(lines[0], L"ファイル " + Game(L"mg_data2.mbl") + L" を作成できません.");
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_FALSE(lines[2].empty());  // the system's own sentence for a sharing violation
+    EXPECT_EQ(lines[3], kInUseLine);
+    EXPECT_EQ(ReadAll(Game(L"mg_gra3.mbl")), std::vector<char>({'o', 'l', 'd', ' ', 'g', 'r', 'a', '3'}));
+    EXPECT_EQ(Names(kGameFolder),
+              (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    Shot("update-error-in-use");
+    Click(Button(error, L"OK"));
+
+    game.Release();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowVisible(main); }, 10s));
+    Click(Button(main, L"アップデート開始"));
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    ASSERT_NE(info, nullptr) << "no completion after the game ended";
+    for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
+        EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
+    Click(Button(info, L"OK"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+// A program that lets go of the file a second after the press, as a virus scanner does: the update
+// waits for it and completes, with no error box.
+TEST_F(SetupE2E, BriefLockAfterThePressIsWaitedOut) {
+    test::StoreGameDir(kGameFolder + L"\\");
+    WriteFile(Game(L"mg_gra3.mbl"), "old gra3");
+    WriteFile(Game(L"mg_data2.mbl"), "old data2");
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+
+    HeldByTheGame scanner(Game(L"mg_data2.mbl"));
+    ASSERT_TRUE(scanner.Holding());
+    Click(Button(main, L"アップデート開始"));
+    Sleep(1000);
+    scanner.Release();
+
+    HWND error = nullptr;
+    HWND info = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            error = FindTopWindow(setup.Id(), kErrorCaption);
+            info = FindTopWindow(setup.Id(), kInfoCaption);
+            return error || info;
+        },
+        60s));
+    ASSERT_EQ(error, nullptr) << Utf8(BoxLines(error).front());
+    for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
+        EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
+    EXPECT_EQ(Names(kGameFolder),
+              (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    Click(Button(info, L"OK"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+// A game folder on a drive of 300 KB, too small for the update's 600 KB: the box gives the write
+// error's line, the drive's free room and the room needed; nothing is written.
+TEST_F(SetupE2E, DriveWithoutRoomIsNamedWithItsFigures) {
+    const std::wstring folder = L"F:\\カルドネア";
+    if (GetDriveTypeW(L"F:\\") != DRIVE_FIXED)
+        GTEST_SKIP() << "no small drive F: (run-e2e.sh mounts one when it runs as root)";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WriteFile(folder + L"\\mg_gra3.mbl", "old gra3");
+    WriteFile(folder + L"\\mg_data2.mbl", "old data2");
+    test::StoreGameDir(folder + L"\\");
+
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    Click(Button(main, L"アップデート開始"));
+    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    ASSERT_NE(error, nullptr) << "no error box";
+    const auto lines = BoxLines(error);
+    ASSERT_EQ(lines.size(), 5u) << Utf8(lines.front());
+    EXPECT_EQ(lines[0], L"ストリームへの書き込みエラー.");
+    EXPECT_EQ(lines[1], L"");
+    EXPECT_FALSE(lines[2].empty());
+    EXPECT_EQ(lines[3].rfind(L"F:\\ の空きは ", 0), 0u) << Utf8(lines[3]);
+    EXPECT_NE(lines[3].find(L"ですが、アップデートには 600 KB 必要です。"), std::wstring::npos) << Utf8(lines[3]);
+    EXPECT_EQ(lines[4], kNoRoomLine);
+    EXPECT_EQ(Names(folder), (std::set<std::wstring>{L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    EXPECT_EQ(ReadAll(folder + L"\\mg_data2.mbl").size(), 9u);
+    Shot("update-error-no-room");
+    Click(Button(error, L"OK"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main); }, 10s));
+    Click(Button(main, L"終了"));
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
 

@@ -3,7 +3,7 @@
 #   run-e2e.sh BUILD_DIR DRIVER_EXE SETUP_EXE [driver arguments...]
 # Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
 # a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
-# to be aborted. C: is the prefix's own small tree; Z: is a network drive, never searched.
+# to be aborted, F: a drive too small for the update (as root). C: is the prefix's own small tree; Z: is a network drive, never searched.
 # Runs on an X display of its own; screenshots go to BUILD_DIR/screenshots. With SETUP_E2E_DPI set,
 # the prefix is BUILD_DIR/prefix-e2e-dpiN, of that screen density.
 set -euo pipefail
@@ -57,6 +57,20 @@ fi
 ln -sfn "$drives/d" "$prefix/dosdevices/d:"
 ln -sfn "$drives/e" "$prefix/dosdevices/e:"
 
+# F: a fixed drive of 300 KB, too small for the update, where this may mount a file system of
+# that size (as root); elsewhere the test that needs it is skipped and the engine's fault table
+# covers the full disk.
+f="$drives/f"
+rm -f "$prefix/dosdevices/f:"
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$f"
+  mountpoint -q "$f" && umount "$f"
+  if mount -t tmpfs -o size=300k tmpfs "$f" 2>/dev/null; then
+    trap 'umount "$f" 2>/dev/null || true' EXIT
+    ln -sfn "$f" "$prefix/dosdevices/f:"
+  fi
+fi
+
 export SETUP_E2E_EXE="$(realpath "$setup_exe")"
 export SETUP_E2E_SHOTS="$build/screenshots"
-exec "$scripts/wine-run.sh" --prefix="$prefix" "$driver" "$@"
+"$scripts/wine-run.sh" --prefix="$prefix" "$driver" "$@"
