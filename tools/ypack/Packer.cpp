@@ -12,7 +12,7 @@
 namespace setup::ypack {
 namespace {
 
-constexpr int kLengthCount = 16;
+constexpr int kLengthCount = static_cast<int>(kMatchLengths.size());
 constexpr std::size_t kMaxLength = kMatchLengths[kLengthCount - 1];
 constexpr std::size_t kWindow = kMaxDistance;  // zeros standing before the data, and the reach back
 
