@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxPackedSize = 0xFFFFFF;
 inline constexpr std::uint32_t kMaxDistance = 4095;  // 12 bits: B1's high nibble and B2
 // A std::array, so that a lookup past the table fails in builds with library assertions (the
 // sanitizer builds) instead of reading whatever lies behind it.
-inline constexpr std::array<std::uint8_t, 16> kMatchLengths = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 24, 32, 64, 128};
+inline constexpr std::array<std::uint8_t, 16> kMatchLengths = {3,  4,  5,  6,  7,  8,  9,  10,
+                                                               11, 12, 14, 16, 24, 32, 64, 128};
 
 struct ContainerHeader {
     bool hasMagic = false;  // bytes 0..1 are "YP"
@@ -63,11 +64,11 @@ constexpr std::array<std::uint8_t, kHeaderSize> ContainerHeaderBytes(std::uint32
 // names it.
 enum class ContainerFault {
     None,
-    TooShort,      // fewer bytes than a header: no field can be read
-    NoMagic,       // bytes 0..1 are not "YP"
+    TooShort,  // fewer bytes than a header: no field can be read
+    NoMagic,  // bytes 0..1 are not "YP"
     SizeMismatch,  // kHeaderSize + PackedSize is not the container's size
-    CutShort,      // decoding consumed more bytes than the container holds
-    LeftOver,      // decoding ended before the container's end
+    CutShort,  // decoding consumed more bytes than the container holds
+    LeftOver,  // decoding ended before the container's end
 };
 
 // Before decoding: firstBytes holds the container's first min(kHeaderSize, size) bytes.

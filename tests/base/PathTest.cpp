@@ -12,7 +12,7 @@ namespace {
 // The rules run against Shift-JIS everywhere: natively through its lead-byte table, under Wine
 // (code page 932) also through the process's own layout. Characters whose second byte is 0x5C,
 // the code of "\":
-const AnsiString kSo = "\x83\x5C";   // ソ
+const AnsiString kSo = "\x83\x5C";  // ソ
 const AnsiString kHyo = "\x95\x5C";  // 表
 const AnsiString kGame = "\x83\x51\x81\x5B\x83\x80";  // ゲーム
 const AnsiString kShi = "\x8E\xA6";  // 示
@@ -46,7 +46,7 @@ TEST(CharLayout, NativeAnsiLayoutIsUtf8) {
     const AnsiString so = "ソ";  // E3 82 BD
     EXPECT_EQ(LastCharStart("C:\\" + so), 3u);
     EXPECT_EQ(LastCharStart("C:\\\xE3\x82"), 3u);  // a character cut short by the end is one
-    EXPECT_EQ(LastCharStart("\xC3\xA9" "\\"), 2u);
+    EXPECT_EQ(LastCharStart("é\\"), 2u);
 }
 #endif
 

@@ -205,7 +205,8 @@ TEST(Packer, UnpackNamesTheFaultAndItsSizes) {
             Unpack(container);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            for (const std::string& part : c.says) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+            for (const std::string& part : c.says)
+                EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
         }
     }
 }
