@@ -1,5 +1,5 @@
 // Owners of Win32 handles and GDI objects: each releases what it holds on every way out of its
-// scope, so that no early return or exception leaks a find handle, a registry key, a device
+// scope, so that no early return or exception leaks a find handle, a device
 // context or a brush. Windows-only; the portable code never sees a handle.
 #pragma once
 
@@ -46,7 +46,6 @@ private:
 namespace scoped_detail {
 inline void CloseFile(HANDLE h) { ::CloseHandle(h); }
 inline void CloseFind(HANDLE h) { ::FindClose(h); }
-inline void CloseKey(HKEY k) { ::RegCloseKey(k); }
 inline void DeleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void DeleteMemoryDC(HDC dc) { ::DeleteDC(dc); }
 inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
@@ -57,8 +56,6 @@ inline constexpr std::intptr_t kInvalidHandle = -1;
 using ScopedFile = ScopedHandle<HANDLE, scoped_detail::CloseFile, scoped_detail::kInvalidHandle>;
 // A FindFirstFile enumeration.
 using ScopedFindHandle = ScopedHandle<HANDLE, scoped_detail::CloseFind, scoped_detail::kInvalidHandle>;
-// An open registry key.
-using ScopedKey = ScopedHandle<HKEY, scoped_detail::CloseKey, nullptr>;
 // An icon loaded without LR_SHARED.
 using ScopedIcon = ScopedHandle<HICON, scoped_detail::DestroyIconHandle, nullptr>;
 // A DC of CreateCompatibleDC.

@@ -9,8 +9,12 @@
 // thing, the ANSI code page is taken to be UTF-8, so conversions are identities there.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace setup {
 
@@ -19,9 +23,37 @@ using AnsiString = std::string;
 std::string AnsiToUtf8(const AnsiString& ansi);
 AnsiString Utf8ToAnsi(const std::string& utf8);
 
-// Index of the first byte of the last character of text, by the ANSI code page's lead-byte
-// rule; text.size() when text is empty.
-std::size_t LastCharStart(const AnsiString& text);
+// How a code page splits bytes into characters: the length of a character by its first byte.
+// Portable, so that the rules built on it run natively against any code page's table.
+class CharLayout {
+public:
+    using LeadRange = std::pair<std::uint8_t, std::uint8_t>;  // first and last byte, both included
+
+    // A double-byte code page by its lead-byte ranges, as GetCPInfo gives them: a lead byte
+    // starts a two-byte character, every other byte is one.
+    static CharLayout DoubleByte(std::span<const LeadRange> leadRanges);
+    // UTF-8, the native build's ANSI code page: a first byte tells the length (2, 3 or 4).
+    static CharLayout Utf8();
+
+    bool IsLeadByte(std::uint8_t byte) const { return length_[byte] > 1; }
+    // Start of the character after the one that starts at i. A lead byte cut off by the end of
+    // text is a character of its own.
+    std::size_t Next(const AnsiString& text, std::size_t i) const;
+
+private:
+    std::array<std::uint8_t, 256> length_{};
+};
+
+// Lead bytes of Shift-JIS (code page 932), the ANSI code page of the target systems.
+inline constexpr CharLayout::LeadRange kShiftJisLeadBytes[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
+// The layout of this process's ANSI code page: GetCPInfo(CP_ACP) on Windows, UTF-8 natively.
+const CharLayout& AnsiCharLayout();
+
+// Index of the first byte of the last character of text; text.size() when text is empty. Found
+// by a walk from the start: only that decides lead bytes reliably, because a trail byte of
+// Shift-JIS can have the value of a lead byte.
+std::size_t LastCharStart(const AnsiString& text, const CharLayout& chars = AnsiCharLayout());
 
 #ifdef _WIN32
 std::wstring Utf8ToWide(const std::string& utf8);

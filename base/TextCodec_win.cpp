@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace setup {
 namespace {
 
@@ -32,15 +34,19 @@ AnsiString WideToAnsi(const std::wstring& wide) { return FromWide(CP_ACP, wide);
 std::string AnsiToUtf8(const AnsiString& ansi) { return WideToUtf8(AnsiToWide(ansi)); }
 AnsiString Utf8ToAnsi(const std::string& utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
 
-std::size_t LastCharStart(const AnsiString& text) {
-    // Walk forward from the start: only a forward walk decides lead bytes reliably, because a
-    // trail byte of Shift-JIS can have the value of a lead byte.
-    std::size_t i = 0, last = text.size();
-    while (i < text.size()) {
-        last = i;
-        i += (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size()) ? 2 : 1;
-    }
-    return last;
+const CharLayout& AnsiCharLayout() {
+    // The ANSI code page is fixed for the life of the process.
+    static const CharLayout layout = [] {
+        CPINFO info{};
+        if (!GetCPInfo(CP_ACP, &info)) return CharLayout::DoubleByte({});
+        // Up to five ranges, as pairs of first and last byte, ended by a pair of zeros.
+        std::vector<CharLayout::LeadRange> ranges;
+        for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+            ranges.push_back({info.LeadByte[i], info.LeadByte[i + 1]});
+        }
+        return CharLayout::DoubleByte(ranges);
+    }();
+    return layout;
 }
 
 }  // namespace setup

@@ -20,4 +20,7 @@ endif()
 if(SETUP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Index checks in std::array and std::vector: ASan sees no read past a constant table such as
+  # the match lengths (an inline variable gets no red zone), the library's check does.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()

@@ -32,10 +32,6 @@ PayloadResources& ProgramPayloads() {
     return payloads;
 }
 
-void InstallPayload(const AnsiString& name, const AnsiString& path) {
-    InstallPayload(name, path, ProgramPayloads(), DiskFileSystem());
-}
-
 void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryStream& output) {
     const auto resource = resources.Open(name);
     const ContainerHeader header = StartContainer(*resource);

@@ -30,7 +30,6 @@ void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryS
 // touched only once the whole content exists in memory, has passed the payload checks and is
 // staged on the disk beside it, and then it is replaced in one step: after any failure it holds
 // its old bytes. Throws what DecodeResource throws, EFCreateError or EWriteError.
-void InstallPayload(const AnsiString& name, const AnsiString& path);
 void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files);
 
 }  // namespace setup::engine

@@ -21,12 +21,12 @@ public:
 
 namespace setup::engine {
 
-// Before decoding: the first bytes of the container (at least min(8, resourceSize) of them) must
-// hold the magic "YP", and 8 + PackedSize must equal the resource's size.
+// Before decoding: the header rules of ContainerFormat.h (CheckContainerHeader) on the
+// container's first bytes (at least min(8, resourceSize) of them).
 void CheckPayloadHeader(const AnsiString& resourceName, const std::uint8_t* firstBytes, std::size_t resourceSize);
 
-// After DecodePayload: the token stream must have been consumed exactly (ConsumedBytes() equals
-// resourceSize) and the decoded bytes' CRC-32 must equal the one recorded when the build packed it.
+// After DecodePayload: the token stream must have been consumed exactly (CheckConsumption) and the
+// decoded bytes' CRC-32 must equal the one recorded when the build packed it.
 void CheckDecodedPayload(const AnsiString& resourceName, std::size_t resourceSize, const std::uint8_t* decoded,
                          std::size_t decodedSize, std::uint32_t expectedCrc32);
 

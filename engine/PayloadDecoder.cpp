@@ -1,5 +1,6 @@
 #include "engine/PayloadDecoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,13 @@ void SyncRing(std::uint32_t fill) {
 }  // namespace
 
 void (*ProgressMark)() = WriteDot;
+
+std::size_t SpanSource::Read(std::uint8_t* destination, std::size_t count) {
+    const std::size_t n = std::min(count, bytes_.size() - position_);
+    if (n != 0) std::memcpy(destination, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
 
 std::uint64_t ConsumedBytes() { return refilledBytes + InputPos; }
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/ContainerFormat.h"
 
@@ -36,6 +37,27 @@ class PayloadSource {
 public:
     virtual ~PayloadSource() = default;
     virtual std::size_t Read(std::uint8_t* destination, std::size_t count) = 0;
+};
+
+// A source over bytes the caller keeps alive: the program's resources, a container in a file or
+// made by a test. Read copies the lesser of count and the bytes left and advances.
+class SpanSource : public PayloadSource {
+public:
+    SpanSource() = default;
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t Read(std::uint8_t* destination, std::size_t count) override;
+    // All the bytes, read or not.
+    std::size_t Size() const { return bytes_.size(); }
+
+protected:
+    void Assign(std::span<const std::uint8_t> bytes) {
+        bytes_ = bytes;
+        position_ = 0;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
 };
 
 // Where the decoded bytes go. Append adds all count bytes or throws.

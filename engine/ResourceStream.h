@@ -15,27 +15,20 @@
 
 namespace setup::engine {
 
-class ResourceStream final : public PayloadSource {
+class ResourceStream final : public SpanSource {
 public:
     // The program's own payload called name; throws EResNotFound(name) when it has none or it
     // cannot be loaded.
     explicit ResourceStream(const AnsiString& name);
     // A stream over bytes the caller keeps alive (a container made or damaged by a test).
-    explicit ResourceStream(std::span<const std::uint8_t> bytes);
+    explicit ResourceStream(std::span<const std::uint8_t> bytes) : SpanSource(bytes) {}
     // Releases the loaded resource.
     ~ResourceStream() override;
 
     ResourceStream(const ResourceStream&) = delete;
     ResourceStream& operator=(const ResourceStream&) = delete;
 
-    // Copies the lesser of count and the bytes left and advances; 0 at the end. Never fails.
-    std::size_t Read(std::uint8_t* destination, std::size_t count) override;
-    std::size_t Size() const { return size_; }
-
 private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t position_ = 0;
     void* loaded_ = nullptr;  // the loaded resource's handle on Windows
 };
 

@@ -8,8 +8,7 @@ namespace setup::engine {
 ResourceStream::ResourceStream(const AnsiString& name) {
     const auto bytes = FindEmbeddedPayload(name);
     if (!bytes) throw EResNotFound(name);
-    data_ = bytes->data();
-    size_ = bytes->size();
+    Assign(*bytes);
 }
 
 ResourceStream::~ResourceStream() = default;

@@ -16,8 +16,7 @@ ResourceStream::ResourceStream(const AnsiString& name) {
         FreeResource(loaded);
         throw EResNotFound(name);
     }
-    data_ = static_cast<const std::uint8_t*>(bytes);
-    size_ = SizeofResource(nullptr, info);
+    Assign({static_cast<const std::uint8_t*>(bytes), SizeofResource(nullptr, info)});
     loaded_ = loaded;
 }
 

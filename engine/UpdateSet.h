@@ -1,6 +1,7 @@
 // The update: the fixed set of payloads and the files they become in the game folder.
 #pragma once
 
+#include "PayloadDigests.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 #include "engine/Installer.h"
@@ -17,16 +18,10 @@ public:
 
 namespace setup::engine {
 
-struct UpdateEntry {
-    const char* resourceName;
-    const char* fileName;
-};
-
-// Installed in this order.
-inline constexpr UpdateEntry UpdateSet[] = {
-    {"GRA3", "mg_gra3.mbl"},
-    {"DAT2", "mg_data2.mbl"},
-};
+// The payloads of resources/payloads/manifest.txt, in its order, which is the order of
+// installation: resource name, target file (and the digests the checks use).
+using UpdateEntry = RecordedPayload;
+inline constexpr const auto& UpdateSet = kRecordedPayloads;
 
 // Installs every entry of UpdateSet into gameFolder (ANSI) as one step. First makes gameFolder
 // end in "\", in place, unless its last character already is one; the target of each entry is

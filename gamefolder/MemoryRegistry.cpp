@@ -110,12 +110,4 @@ void MemoryRegistry::PutValue(const AnsiString& path, const AnsiString& name, Va
     keys_[Fold(path)][Fold(name)] = std::move(value);
 }
 
-void MemoryRegistry::DeleteKey(const AnsiString& path) {
-    const Path folded = Fold(path);
-    for (auto it = keys_.begin(); it != keys_.end();) {
-        const bool below = it->first == folded || it->first.rfind(folded + "\\", 0) == 0;
-        it = below ? keys_.erase(it) : std::next(it);
-    }
-}
-
 }  // namespace setup::gamefolder

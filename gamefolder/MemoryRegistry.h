@@ -32,7 +32,6 @@ public:
     bool KeyExists(const AnsiString& path) const;
     const Value* FindValue(const AnsiString& path, const AnsiString& name) const;
     void PutValue(const AnsiString& path, const AnsiString& name, Value value);  // makes the key
-    void DeleteKey(const AnsiString& path);  // and everything below it
     // Keys opened and not yet closed.
     std::size_t OpenKeys() const { return handles_.size(); }
 

@@ -11,14 +11,13 @@ namespace setup::gamefolder {
 
 // GetDriveTypeA results and Win32 attribute bits (winbase.h, winnt.h).
 inline constexpr unsigned kDriveFixed = 3;
-inline constexpr std::uint32_t kAttrReadOnly = 0x01;
 inline constexpr std::uint32_t kAttrHidden = 0x02;
 inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
-inline constexpr std::uint32_t kAttrArchive = 0x20;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
-// Every kind of entry: nothing is left out of an enumeration.
+// Every kind of entry (read-only 0x01 and archive 0x20 as well): nothing is left out of an
+// enumeration.
 inline constexpr std::uint32_t kAttrAnyEntry = 0x3F;
 
 // One entry of a folder: its long name, its Win32 attribute bits and, for a reparse point, its

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/Path.h"
 #include "base/ScopedWin.h"
 #include "gamefolder/SearchPlatform.h"
 
@@ -43,18 +44,7 @@ public:
         if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
     }
 
-    AnsiString FullPath(const AnsiString& path) override {
-        if (path.empty()) return {};
-        // The first call tells the size the result needs, the terminating NUL included; the
-        // current folder could change in between only on another thread, which there is not.
-        const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-        if (needed == 0) return {};
-        AnsiString full(needed, '\0');
-        const DWORD length = GetFullPathNameA(path.c_str(), needed, full.data(), nullptr);
-        if (length == 0 || length >= needed) return {};
-        full.resize(length);
-        return full;
-    }
+    AnsiString FullPath(const AnsiString& path) override { return setup::FullPath(path); }
 
 private:
     // A Win32 find handle and the attribute bits whose entries it passes over.

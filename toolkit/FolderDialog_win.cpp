@@ -30,15 +30,6 @@ AnsiString CurrentFolder() {
     return path;
 }
 
-AnsiString FullPath(const AnsiString& path) {
-    const DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    AnsiString full(n, '\0');
-    const DWORD written = GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
-    full.resize(written < n ? written : 0);
-    return full.empty() ? path : full;
-}
-
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
@@ -208,7 +199,7 @@ private:
     // its path into the folder-name box.
     void ShowFolder(const AnsiString& folder) {
         entries_.clear();
-        const std::vector<AnsiString> chain = folders::Ancestry(folder);
+        const std::vector<AnsiString> chain = Ancestry(folder);
         for (const AnsiString& path : chain) {
             entries_.push_back({path, static_cast<int>(entries_.size()), true});
         }
@@ -222,7 +213,7 @@ private:
         SendMessageW(folderList_, LB_RESETCONTENT, 0, 0);
         for (const Entry& e : entries_) {
             const bool isRoot = e.level == 0 && e.open;
-            const std::wstring label = AnsiToWide(isRoot ? e.path : folders::FolderName(e.path));
+            const std::wstring label = AnsiToWide(isRoot ? e.path : FolderName(e.path));
             SendMessageW(folderList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         }
         const WPARAM currentIndex = chain.empty() ? 0 : chain.size() - 1;
@@ -287,7 +278,7 @@ private:
 
     void SelectDriveOf(const AnsiString& folder) {
         WPARAM selection = static_cast<WPARAM>(-1);
-        if (folders::RootLength(folder) >= 2 && folder[1] == ':') {
+        if (RootLength(folder) >= 2 && folder[1] == ':') {
             char letter = folder[0];
             if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
             const LRESULT count = SendMessageW(driveList_, CB_GETCOUNT, 0, 0);
@@ -329,7 +320,13 @@ private:
 }  // namespace
 
 bool SelectDirectory(AnsiString& folder, const SelectDirOptions& options) {
-    const AnsiString start = !folder.empty() && folders::DirectoryExists(folder) ? FullPath(folder) : CurrentFolder();
+    AnsiString start;
+    if (!folder.empty() && folders::DirectoryExists(folder)) {
+        start = FullPath(folder);
+        if (start.empty()) start = folder;  // shown as given when the system cannot make it absolute
+    } else {
+        start = CurrentFolder();
+    }
     DirectoryWindow dialog(start, options);
     if (!dialog.Run()) return false;
     const AnsiString chosen = dialog.Chosen();

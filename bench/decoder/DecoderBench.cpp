@@ -23,22 +23,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace engine = setup::engine;
 
-class SpanSource : public engine::PayloadSource {
-public:
-    SpanSource(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
-    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
-        const std::size_t n = count < left_ ? count : left_;
-        std::memcpy(destination, data_, n);
-        data_ += n;
-        left_ -= n;
-        return n;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t left_;
-};
-
 class BufferOutput : public engine::OutputStream {
 public:
     explicit BufferOutput(std::uint8_t* at) : at_(at) {}
@@ -55,7 +39,7 @@ std::size_t marks = 0;
 
 // One payload, started as InstallPayload starts it.
 void DecodeOnce(const std::uint8_t* container, std::size_t size, std::uint8_t* out) {
-    SpanSource source(container, size);
+    engine::SpanSource source({container, size});
     BufferOutput output(out);
     engine::DecodeContainer(source, output);
 }

@@ -65,7 +65,7 @@ struct RecordedPayload {
     std::uint32_t crc32;  // of the decoded bytes
 };
 
-// In the order of installation.
+// In the order of installation: the update set (engine/UpdateSet.h).
 inline constexpr RecordedPayload kRecordedPayloads[] = {
 ${records}};
 

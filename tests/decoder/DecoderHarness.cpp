@@ -11,20 +11,18 @@ namespace {
 
 constexpr std::size_t kBlock = kBlockSize;
 
-class SpanSource : public PayloadSource {
+// The decoder's source, with every read it makes recorded.
+class RecordingSource : public SpanSource {
 public:
-    SpanSource(std::span<const std::uint8_t> bytes, DecodeRun& run) : bytes_(bytes), run_(run) {}
+    RecordingSource(std::span<const std::uint8_t> bytes, DecodeRun& run) : SpanSource(bytes), run_(run) {}
     std::size_t Read(std::uint8_t* destination, std::size_t count) override {
-        const std::size_t n = std::min(count, bytes_.size());
+        const std::size_t n = SpanSource::Read(destination, count);
         run_.readsAsked.push_back(count);
         run_.readsGot.push_back(n);
-        std::memcpy(destination, bytes_.data(), n);
-        bytes_ = bytes_.subspan(n);
         return n;
     }
 
 private:
-    std::span<const std::uint8_t> bytes_;
     DecodeRun& run_;
 };
 
@@ -97,7 +95,7 @@ Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize) {
 DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale) {
     DecodeRun run;
     std::memset(InputBuffer, stale, sizeof InputBuffer);
-    SpanSource source(container, run);
+    RecordingSource source(container, run);
     RecordingOutput output(run);
     StartContainer(source);
     run.readsAsked.clear();  // only the reads DecodePayload makes are recorded
@@ -138,7 +136,7 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
     Bytes ring(kBlock, 0);
     const std::size_t first = std::min(container.size(), 2 * kBlock);
     std::copy_n(container.begin(), first, input.begin());
-    SpanSource source(container.subspan(first), run);
+    RecordingSource source(container.subspan(first), run);
     const std::uint32_t decodedSize = ParseContainerHeader(input.data()).decodedSize;
     std::uint32_t produced = 0, inputPos = kHeaderSize, outputFill = 0, ringPos = 0, groupCount = 0;
     std::uint64_t appended = 0, refilled = 0;

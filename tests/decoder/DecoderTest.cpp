@@ -26,21 +26,6 @@ Bytes Head(const Bytes& bytes, std::size_t n) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-// A container served from memory, for the tests that call DecodeContainer themselves.
-class MemorySource : public PayloadSource {
-public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
-    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
-        const std::size_t n = std::min(count, rest_.size());
-        std::memcpy(destination, rest_.data(), n);
-        rest_ = rest_.subspan(n);
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> rest_;
-};
-
 // Groups of eight literals: `groups` groups, decoding to 8 * groups bytes.
 TokenWriter LiteralGroups(std::size_t groups) {
     TokenWriter w;
@@ -140,6 +125,16 @@ std::vector<EdgeCase> EdgeCases() {
          0,
          {},
          0},  // sizes filled in below
+        {"a container of 32,769 bytes: the last refill is one byte, and that byte is a literal",
+         [] {
+             TokenWriter w;
+             w.Match(3, 1);  // 3,640 groups of eight, one a match: 8 + 3,640 + 29,119 + 2 bytes
+             w.Literals(RandomBytes(29119, 10));
+             return w;
+         },
+         29122,
+         {16384, 29122 - 16384},
+         15},
         {"255 groups: one mark", [] { return LiteralGroups(255); }, 255 * 8, {255 * 8}, 1},
         {"256 groups: one mark", [] { return LiteralGroups(256); }, 256 * 8, {256 * 8}, 1},
         {"257 groups: two marks", [] { return LiteralGroups(257); }, 257 * 8, {257 * 8}, 2},
@@ -203,7 +198,7 @@ TEST(StartContainer, ReadsTheFirstBytesAndSetsTheStateFromTheHeader) {
     DecodedSize = 1;
     OutputFill = 77;
     Produced = 99;
-    MemorySource source(container);
+    SpanSource source(container);
     const ContainerHeader h = StartContainer(source);
     EXPECT_TRUE(h.hasMagic);
     EXPECT_EQ(h.decodedSize, 0x0A0B0Cu);
@@ -222,7 +217,7 @@ TEST(DecodePayload, ProgressMarksGoToStandardError) {
     testing::internal::CaptureStderr();
     // Without the counting hook: the default mark.
     {
-        MemorySource source(container);
+        SpanSource source(container);
         struct : OutputStream {
             void Append(const std::uint8_t*, std::size_t) override {}
         } output;
@@ -240,7 +235,7 @@ TEST(DecodePayload, AnAppendFailurePassesThrough) {
     w.Literal('a');
     for (int i = 0; i < 200; ++i) w.Match(128, 1);
     const Bytes container = w.Build(20000);
-    MemorySource source(container);
+    SpanSource source(container);
     auto* const saved = ProgressMark;
     ProgressMark = [] {};
     EXPECT_THROW(DecodeContainer(source, output), Failure);

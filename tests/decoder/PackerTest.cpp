@@ -164,29 +164,38 @@ void FixPackedSize(Bytes& c) {
     std::copy(header.begin(), header.end(), c.begin());
 }
 
-TEST(Packer, UnpackNamesTheFault) {
+TEST(Packer, UnpackNamesTheFaultAndItsSizes) {
     const Bytes good = Pack(standin::MakeStandIn("GRA3"));
+    const std::string stream = std::to_string(good.size() - engine::kHeaderSize);
+    const std::string size = std::to_string(good.size());
     struct Case {
         const char* name;
         std::function<void(Bytes&)> damage;
-        const char* says;
+        std::vector<std::string> says;  // each in the message
     };
     const Case cases[] = {
-        {"short", [](Bytes& c) { c.resize(5); }, "too short"},
-        {"magic", [](Bytes& c) { c[0] = 'X'; }, "magic"},
-        {"size", [](Bytes& c) { c.pop_back(); }, "header gives"},
+        {"short", [](Bytes& c) { c.resize(5); }, {"too short for a container header (5 bytes)"}},
+        {"magic", [](Bytes& c) { c[0] = 'X'; }, {"magic"}},
+        {"one byte cut off",
+         [](Bytes& c) { c.pop_back(); },
+         {"header gives " + stream + " bytes of token stream, the file holds " +
+          std::to_string(good.size() - engine::kHeaderSize - 1)}},
+        {"one byte added",
+         [](Bytes& c) { c.push_back(0); },
+         {"header gives " + stream + " bytes of token stream, the file holds " +
+          std::to_string(good.size() - engine::kHeaderSize + 1)}},
         {"cut short",
          [](Bytes& c) {
              c.erase(c.end() - 100, c.end());
              FixPackedSize(c);
          },
-         "cut short"},
+         {"token stream is cut short: decoding needs ", " bytes, the file holds " + std::to_string(good.size() - 100)}},
         {"trailing",
          [](Bytes& c) {
              c.push_back(0);
              FixPackedSize(c);
          },
-         "left over"},
+         {"token stream ends at byte " + size + " of " + std::to_string(good.size() + 1) + ": bytes left over"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +205,8 @@ TEST(Packer, UnpackNamesTheFault) {
             Unpack(container);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            for (const std::string& part : c.says)
+                EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
         }
     }
 }

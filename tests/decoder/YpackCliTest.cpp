@@ -94,6 +94,8 @@ TEST_F(YpackCli, FailuresLeaveNoOutputAndKeepAnExistingOne) {
         {"pack " + Path("folder") + " " + Path("out"), "folder"},
         {"pack " + Path("big") + " " + Path("out"), "16777215"},
         {"unpack " + Path("cut.yp") + " " + Path("out"), "cut.yp"},
+        {"test " + Path("cut.yp"), Path("cut.yp") + ": header gives " + std::to_string(container.size() - 8) +
+                                       " bytes of token stream, the file holds " + std::to_string(cut.size() - 8)},
         {"unpack " + Path("bad-magic.yp") + " " + Path("out"), "magic"},
         {"unpack " + Path("missing.yp") + " " + Path("out"), "missing.yp"},
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SelectDirDlg.h"
+#include "base/Path.h"
 #include "tests/dialogs/User.h"
 #include "toolkit/FolderDialog.h"
 #include "toolkit/FolderPath.h"
@@ -156,7 +157,7 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
             u.WaitFor(nameIs(hyoji), "the name box to show the opened folder");
 
             // Up again through an ancestor.
-            const std::wstring baseName = W(folders::FolderName(base_));
+            const std::wstring baseName = W(FolderName(base_));
             u.DoubleClickItem(c.folderList, IndexOf(ListItems(c.folderList), baseName));
             u.WaitFor(
                 [&] {
@@ -174,7 +175,7 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
     // Inside 表示: the same ancestors, 表示 itself as the last, selected entry, no subfolders.
     ASSERT_FALSE(insideItems.empty());
     EXPECT_EQ(insideSelected, static_cast<int>(insideItems.size()) - 1);
-    EXPECT_EQ(Utf8(insideItems[insideItems.size() - 2]), AnsiToUtf8(folders::FolderName(base_)));
+    EXPECT_EQ(Utf8(insideItems[insideItems.size() - 2]), AnsiToUtf8(FolderName(base_)));
     EXPECT_EQ(backItems.size(), insideItems.size() + 2);  // 表示 gives way to alpha, beta, 表示
 }
 

@@ -79,6 +79,7 @@ TEST_F(Setting, ReadsStringDataUpToItsFirstNul) {
          "%ProgramFiles%\\KLDN\\"},
         {"NUL in the middle", kRegSz, std::string("D:\\A\0B\\\0", 8), "D:\\A"},
         {"no terminating NUL", kRegSz, "E:\\KLDN", "E:\\KLDN"},
+        {"one byte without NUL", kRegSz, "D", "D"},
         {"zero bytes", kRegSz, "", ""},
         {"a lone NUL", kRegSz, std::string("\0", 1), ""},
         {"Shift-JIS bytes, trail byte 0x5C", kRegSz, std::string("C:\\\x83\x5C\x83\x74\x83\x67\\\0", 11),

@@ -117,6 +117,7 @@ TEST_F(SettingInRegistry, StringValuesReadUpToTheirFirstNul) {
         {"expandable, not expanded", REG_EXPAND_SZ, std::string("%SystemRoot%\\KLDN\\\0", 19), "%SystemRoot%\\KLDN\\"},
         {"NUL in the middle", REG_SZ, std::string("D:\\A\0B\\\0", 8), "D:\\A"},
         {"no terminating NUL", REG_SZ, "E:\\KLDN", "E:\\KLDN"},
+        {"one byte without NUL", REG_SZ, "D", "D"},
         {"zero bytes", REG_SZ, "", ""},
         {"64 KB", REG_SZ, std::string(65535, 'k') + '\0', std::string(65535, 'k')},
         {"64 KB without NUL", REG_SZ, std::string(65536, 'k'), std::string(65536, 'k')},

@@ -12,7 +12,7 @@
 namespace setup::ypack {
 namespace {
 
-constexpr int kLengthCount = 16;
+constexpr int kLengthCount = static_cast<int>(kMatchLengths.size());
 constexpr std::size_t kMaxLength = kMatchLengths[kLengthCount - 1];
 constexpr std::size_t kWindow = kMaxDistance;  // zeros standing before the data, and the reach back
 
@@ -342,20 +342,6 @@ std::vector<std::uint8_t> WriteContainer(std::size_t decodedSize, const std::vec
 
 namespace {
 
-class SpanSource : public engine::PayloadSource {
-public:
-    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t Read(std::uint8_t* destination, std::size_t count) override {
-        const std::size_t n = std::min(count, bytes_.size());
-        std::memcpy(destination, bytes_.data(), n);
-        bytes_ = bytes_.subspan(n);
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
 class VectorOutput : public engine::OutputStream {
 public:
     std::vector<std::uint8_t> bytes;
@@ -379,30 +365,38 @@ private:
 }  // namespace
 
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> container) {
+    using engine::ContainerFault;
     const std::size_t size = container.size();
-    if (size < engine::kHeaderSize)
+    switch (engine::CheckContainerHeader(container.data(), size)) {
+    case ContainerFault::None:
+        break;
+    case ContainerFault::TooShort:
         throw Error("too short for a container header (" + std::to_string(size) + " bytes)");
-    const engine::ContainerHeader header = engine::ParseContainerHeader(container.data());
-    if (!header.hasMagic) throw Error("not a container (magic is not \"YP\")");
-    if (engine::kHeaderSize + header.packedSize != size)
-        throw Error("header gives " + std::to_string(header.packedSize) + " bytes of token stream, the file holds " +
-                    std::to_string(size - engine::kHeaderSize));
+    case ContainerFault::NoMagic:
+        throw Error("not a container (magic is not \"YP\")");
+    default:  // SizeMismatch
+        throw Error("header gives " + std::to_string(engine::ParseContainerHeader(container.data()).packedSize) +
+                    " bytes of token stream, the file holds " + std::to_string(size - engine::kHeaderSize));
+    }
 
-    SpanSource source(container);
+    engine::SpanSource source(container);
     VectorOutput output;
-    output.bytes.reserve(header.decodedSize);
+    output.bytes.reserve(engine::ParseContainerHeader(container.data()).decodedSize);
     {
         QuietProgress quiet;
         engine::DecodeContainer(source, output);
     }
     const std::uint64_t consumed = engine::ConsumedBytes();
-    if (consumed > size)
+    switch (engine::CheckConsumption(consumed, size)) {
+    case ContainerFault::None:
+        return std::move(output.bytes);
+    case ContainerFault::CutShort:
         throw Error("token stream is cut short: decoding needs " + std::to_string(consumed) +
                     " bytes, the file holds " + std::to_string(size));
-    if (consumed < size)
+    default:  // LeftOver
         throw Error("token stream ends at byte " + std::to_string(consumed) + " of " + std::to_string(size) +
                     ": bytes left over");
-    return std::move(output.bytes);
+    }
 }
 
 }  // namespace setup::ypack

@@ -73,6 +73,16 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 // A container as big as the format allows: the largest token stream plus the header.
 constexpr std::size_t kMaxContainer = setup::engine::kHeaderSize + setup::ypack::kMaxPackedSize;
 
+// step(), with the name of the file it works on put before the message of its Error.
+template <typename Step>
+auto OnFile(const std::string& path, Step step) {
+    try {
+        return step();
+    } catch (const Error& e) {
+        throw Error(path + ": " + e.what());
+    }
+}
+
 int Usage() {
     std::cerr << "usage: ypack pack IN OUT\n"
                  "       ypack unpack IN OUT\n"
@@ -90,24 +100,12 @@ int main(int argc, char** argv) {
     try {
         if (command == "pack" && args.size() == 3) {
             const auto data = ReadFile(args[1], setup::ypack::kMaxDecodedSize);
-            std::vector<std::uint8_t> container;
-            try {
-                container = setup::ypack::Pack(data);
-            } catch (const Error& e) {
-                throw Error(args[1] + ": " + e.what());
-            }
-            WriteFileAtomically(args[2], container);
+            WriteFileAtomically(args[2], OnFile(args[1], [&] { return setup::ypack::Pack(data); }));
             return 0;
         }
         if (command == "unpack" && args.size() == 3) {
             const auto container = ReadFile(args[1], kMaxContainer);
-            std::vector<std::uint8_t> data;
-            try {
-                data = setup::ypack::Unpack(container);
-            } catch (const Error& e) {
-                throw Error(args[1] + ": " + e.what());
-            }
-            WriteFileAtomically(args[2], data);
+            WriteFileAtomically(args[2], OnFile(args[1], [&] { return setup::ypack::Unpack(container); }));
             return 0;
         }
         if ((command == "test" || command == "info") && args.size() >= 2) {
@@ -115,12 +113,7 @@ int main(int argc, char** argv) {
             for (std::size_t i = 1; i < args.size(); ++i) {
                 try {
                     const auto container = ReadFile(args[i], kMaxContainer);
-                    std::vector<std::uint8_t> data;
-                    try {
-                        data = setup::ypack::Unpack(container);
-                    } catch (const Error& e) {
-                        throw Error(args[i] + ": " + e.what());
-                    }
+                    const auto data = OnFile(args[i], [&] { return setup::ypack::Unpack(container); });
                     if (command == "info") {
                         char crc[16];
                         std::snprintf(crc, sizeof crc, "0x%08x",
