@@ -22,7 +22,6 @@ public:
     TControl& operator=(const TControl&) = delete;
 
     const std::string& Name() const { return name_; }
-    TForm& Parent() const { return parent_; }
     HWND Handle() const { return handle_; }
 
     // Position and size in pixels within the parent's client area.
@@ -30,7 +29,6 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
-    void SetBounds(int left, int top, int width, int height);
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -71,7 +69,6 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
     // Paints the label at once (UpdateWindow), without waiting for the message loop.
     void Repaint();
