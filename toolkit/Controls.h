@@ -10,36 +10,25 @@
 #include <string>
 
 #include "toolkit/Graphics.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 
 class TForm;
 
-class TControl {
+class TControl : public TWindowObject {
 public:
-    virtual ~TControl();
-    TControl(const TControl&) = delete;
-    TControl& operator=(const TControl&) = delete;
-
-    const std::string& Name() const { return name_; }
-    HWND Handle() const { return handle_; }
-
-    // Position and size in pixels within the parent's client area.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
+    ~TControl() override;
 
     bool Visible() const;
     void SetVisible(bool visible);
 
 protected:
-    TControl(TForm& parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    TControl(TForm& parent, std::string name) : TWindowObject(std::move(name)), parent_(parent) {}
     void Attach(HWND handle);
+    HWND Origin() const override;
 
     TForm& parent_;
-    std::string name_;
-    HWND handle_ = nullptr;
 };
 
 class TButton : public TControl {

@@ -33,18 +33,7 @@ void TControl::Attach(HWND handle) {
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.FontHandle()), FALSE);
 }
 
-int TControl::Left() const { return WindowBounds(handle_, parent_.Handle()).left; }
-int TControl::Top() const { return WindowBounds(handle_, parent_.Handle()).top; }
-
-int TControl::Width() const {
-    const RECT r = WindowBounds(handle_);
-    return r.right - r.left;
-}
-
-int TControl::Height() const {
-    const RECT r = WindowBounds(handle_);
-    return r.bottom - r.top;
-}
+HWND TControl::Origin() const { return parent_.Handle(); }
 
 bool TControl::Visible() const { return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 

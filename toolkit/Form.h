@@ -36,24 +36,14 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 
-class TForm {
+class TForm : public TWindowObject {
 public:
-    virtual ~TForm();
-    TForm(const TForm&) = delete;
-    TForm& operator=(const TForm&) = delete;
+    ~TForm() override;
 
-    // The object name from the description ("Form1").
-    const std::string& Name() const { return name_; }
-    HWND Handle() const { return handle_; }
-
-    // Outer position and size (frame and title bar included), in screen pixels.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
     // Centred on the primary screen, by the rule of Window.h.
     void CentreOnScreen();
     int ClientWidth() const;
@@ -137,8 +127,6 @@ private:
     void FocusFirstControl();
 
     std::string className_;
-    std::string name_;
-    HWND handle_ = nullptr;
     TColor color_ = clBtnFace;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFont font_;

@@ -204,19 +204,6 @@ std::vector<TButton*> TForm::TabOrderList() const {
     return buttons;
 }
 
-int TForm::Left() const { return WindowBounds(handle_).left; }
-int TForm::Top() const { return WindowBounds(handle_).top; }
-
-int TForm::Width() const {
-    const RECT r = WindowBounds(handle_);
-    return r.right - r.left;
-}
-
-int TForm::Height() const {
-    const RECT r = WindowBounds(handle_);
-    return r.bottom - r.top;
-}
-
 void TForm::CentreOnScreen() { setup::CentreOnScreen(handle_); }
 
 int TForm::ClientWidth() const {

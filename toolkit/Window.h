@@ -1,5 +1,5 @@
 // Facts about any window that the forms, their controls and the toolkit's dialogs share, written
-// once. Windows-only.
+// once, and the common ground of forms and controls. Windows-only.
 #pragma once
 
 #include <windows.h>
@@ -27,5 +27,32 @@ void SetClientSize(HWND window, int width, int height);
 // Centres the window on the primary screen: the whole display (not the work area), outer size,
 // halves truncated toward zero, so a window one pixel wider than the screen sits at 0, not -1.
 void CentreOnScreen(HWND window);
+
+// A form or a control: a named window that the object owns.
+class TWindowObject {
+public:
+    virtual ~TWindowObject() = default;
+    TWindowObject(const TWindowObject&) = delete;
+    TWindowObject& operator=(const TWindowObject&) = delete;
+
+    // The object name from the form description ("Form1", "Button1").
+    const std::string& Name() const { return name_; }
+    HWND Handle() const { return handle_; }
+
+    // Outer position and size in pixels: a form's on the screen, frame and title bar included; a
+    // control's within its form's client area.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+protected:
+    explicit TWindowObject(std::string name = {}) : name_(std::move(name)) {}
+    // The window whose client area holds the position; null for the screen.
+    virtual HWND Origin() const { return nullptr; }
+
+    std::string name_;
+    HWND handle_ = nullptr;
+};
 
 }  // namespace setup
