@@ -13,9 +13,8 @@
 // Load makes the window (hidden) and its controls, sets every bound member and wires the events.
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
-// to the screen's density by the rule of Scaling.h; an outer Width/Height keeps the frame of the
-// design density, and the client area inside it scales. Scaled = False takes the lengths as
-// pixels.
+// to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
+// says. Scaled = False takes the lengths as pixels.
 // The description is read and checked (FormSpec.h) before any window is made: an unknown property,
 // a control with no binding, or an event naming a handler that was not registered with On is an
 // EFormDescriptionError naming it. A missing resource is EResNotFound with the resource name. The creation handler runs at the end of Load,

@@ -183,6 +183,15 @@ TEST(FormSpec, NumbersStandForColoursAndCharacterSets) {
     EXPECT_EQ(form.font.Color, clBlue);
 }
 
+TEST(FormSpec, PixelsPerInchFrom24To960) {
+    for (int dpi : {24, 96, 960}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(Read("object Dialog: TDialog\n  PixelsPerInch = " + std::to_string(dpi) + "\n" + kControls + "end\n")
+                      .pixelsPerInch,
+                  dpi);
+    }
+}
+
 TEST(FormSpec, EmptyBindingsAcceptAFormWithoutControls) {
     const FormSpec form = Read("object Dialog: TDialog\nend\n", Bindings{});
     EXPECT_TRUE(form.controls.empty());
@@ -220,6 +229,11 @@ TEST(FormSpec, PlaceFormScalesTheClientAreaAndKeepsTheFrameOfTheScreen) {
         EXPECT_EQ(b.width, c.expected.width);
         EXPECT_EQ(b.height, c.expected.height);
     }
+    // At the design density an outer size is taken as it is, whatever the frames.
+    const FormSpec designed = Read("object Dialog: TDialog\n  Width = 534\n  Height = 296\n" + kControls + "end\n");
+    const Bounds b = PlaceForm(designed, 96, frame96, frame144);
+    EXPECT_EQ(b.width, 534);
+    EXPECT_EQ(b.height, 296);
 }
 
 TEST(FormSpec, LayoutDpiIsTheScreensOnlyForScaledForms) {
