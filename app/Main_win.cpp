@@ -19,7 +19,6 @@ int RunSetup(int showCommand) {
     // ERROR_ALREADY_EXISTS when another copy runs; any other code (a failed creation) alike.
     if (GetLastError() != 0) return 1;
     try {
-        Application().Initialize();
         Application().CreateForm(Form1);  // FormCreate runs here, before Form3 exists
         Application().CreateForm(Form3);  // made hidden
         Application().Run(showCommand);

@@ -46,10 +46,7 @@ TForm1::TForm1() : TForm("TForm1") {
 }
 
 void TForm1::FormCreate(void*) {
-    // Whole primary screen, not the work area; int division truncates toward zero, so a window
-    // one pixel wider than the screen sits at 0, not -1.
-    SetLeft((Screen().Width() - Width()) / 2);
-    SetTop((Screen().Height() - Height()) / 2);
+    CentreOnScreen();
     GameFolder = gamefolder::ReadGameFolder();
 }
 

@@ -36,8 +36,7 @@ TForm3::TForm3() : TForm("TForm3") {
 
 void TForm3::FormShow(void*) {
     // Centred on every showing; the position stored with the form is never used.
-    SetLeft((Screen().Width() - Width()) / 2);
-    SetTop((Screen().Height() - Height()) / 2);
+    CentreOnScreen();
 }
 
 void TForm3::SetSearchingLook(bool searching) {

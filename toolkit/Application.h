@@ -39,9 +39,6 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // The initialisation step; nothing is hooked into it.
-    void Initialize() {}
-
     // The running executable's file name without its folder, cut before its first ".", every
     // letter after the first in lower case: SETUP.exe -> "Setup", abc.def.exe -> "abc".
     std::wstring Title() const;
@@ -116,13 +113,10 @@ private:
 
 TApplication& Application();
 
-// The primary screen's size in pixels (GetSystemMetrics SM_CXSCREEN / SM_CYSCREEN) and its
-// density. The program is DPI-aware for the system (its manifest says so), so these are physical
-// pixels and the density is the system's, fixed for the life of the process.
+// The primary screen's density. The program is DPI-aware for the system (its manifest says so), so
+// the density is the system's, fixed for the life of the process.
 class TScreen {
 public:
-    int Width() const;
-    int Height() const;
     // LOGPIXELSY of the screen: 96 at 100 %, 120 at 125 %, 144 at 150 %, 192 at 200 %.
     int PixelsPerInch() const;
 };

@@ -125,9 +125,6 @@ TApplication& Application() {
     return application;
 }
 
-int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
-
 int TScreen::PixelsPerInch() const {
     static const int dpi = [] {
         const ScopedWindowDC screen(nullptr);

@@ -10,38 +10,25 @@
 #include <string>
 
 #include "toolkit/Graphics.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 
 class TForm;
 
-class TControl {
+class TControl : public TWindowObject {
 public:
-    virtual ~TControl();
-    TControl(const TControl&) = delete;
-    TControl& operator=(const TControl&) = delete;
-
-    const std::string& Name() const { return name_; }
-    TForm& Parent() const { return parent_; }
-    HWND Handle() const { return handle_; }
-
-    // Position and size in pixels within the parent's client area.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
-    void SetBounds(int left, int top, int width, int height);
+    ~TControl() override;
 
     bool Visible() const;
     void SetVisible(bool visible);
 
 protected:
-    TControl(TForm& parent, std::string name) : parent_(parent), name_(std::move(name)) {}
+    TControl(TForm& parent, std::string name) : TWindowObject(std::move(name)), parent_(parent) {}
     void Attach(HWND handle);
+    HWND Origin() const override;
 
     TForm& parent_;
-    std::string name_;
-    HWND handle_ = nullptr;
 };
 
 class TButton : public TControl {
@@ -71,7 +58,6 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
     // Paints the label at once (UpdateWindow), without waiting for the message loop.
     void Repaint();

@@ -4,19 +4,12 @@
 #include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 namespace {
 
 const wchar_t kImageClass[] = L"SetupImage";
-
-std::wstring WindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int n = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return text;
-}
 
 HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text, DWORD style, int left, int top,
                int width, int height) {
@@ -40,35 +33,7 @@ void TControl::Attach(HWND handle) {
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.FontHandle()), FALSE);
 }
 
-int TControl::Left() const {
-    RECT r;
-    GetWindowRect(handle_, &r);
-    MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
-    return r.left;
-}
-
-int TControl::Top() const {
-    RECT r;
-    GetWindowRect(handle_, &r);
-    MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
-    return r.top;
-}
-
-int TControl::Width() const {
-    RECT r;
-    GetWindowRect(handle_, &r);
-    return r.right - r.left;
-}
-
-int TControl::Height() const {
-    RECT r;
-    GetWindowRect(handle_, &r);
-    return r.bottom - r.top;
-}
-
-void TControl::SetBounds(int left, int top, int width, int height) {
-    MoveWindow(handle_, left, top, width, height, TRUE);
-}
+HWND TControl::Origin() const { return parent_.Handle(); }
 
 bool TControl::Visible() const { return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
@@ -81,9 +46,9 @@ TButton::TButton(TForm& parent, std::string name, int left, int top, int width, 
     Attach(MakeChild(parent, L"BUTTON", L"", WS_TABSTOP | BS_PUSHBUTTON, left, top, width, height));
 }
 
-std::string TButton::Caption() const { return WideToUtf8(WindowText(handle_)); }
+std::string TButton::Caption() const { return WindowTextUtf8(handle_); }
 
-void TButton::SetCaption(const std::string& captionUtf8) { SetWindowTextW(handle_, Utf8ToWide(captionUtf8).c_str()); }
+void TButton::SetCaption(const std::string& captionUtf8) { SetWindowTextUtf8(handle_, captionUtf8); }
 
 bool TButton::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 
@@ -102,10 +67,10 @@ TLabel::TLabel(TForm& parent, std::string name, int left, int top, int width, in
     AdjustSize();
 }
 
-std::string TLabel::Caption() const { return WideToUtf8(WindowText(handle_)); }
+std::string TLabel::Caption() const { return WindowTextUtf8(handle_); }
 
 void TLabel::SetCaption(const std::string& captionUtf8) {
-    SetWindowTextW(handle_, Utf8ToWide(captionUtf8).c_str());
+    SetWindowTextUtf8(handle_, captionUtf8);
     AdjustSize();
 }
 

@@ -9,6 +9,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
+#include "toolkit/Window.h"
 
 namespace setup::dialogs {
 namespace {
@@ -60,13 +61,7 @@ void DialogWindow::Execute(const std::wstring& caption) {
     handle_ = window;
     SetWindowTextW(window, caption.c_str());
 
-    // Centred on the primary screen, as the forms centre themselves: the whole display, outer size,
-    // halves truncated toward zero.
-    RECT r;
-    GetWindowRect(window, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnScreen(window);  // as the forms centre themselves
 
     // Still hidden: the loop remembers the window that was active before it shows this one, and
     // gives the activation back to it at the end.
@@ -88,13 +83,7 @@ HWND DialogWindow::AddControl(const wchar_t* className, const std::wstring& text
     return control;
 }
 
-void DialogWindow::SetClientSize(int width, int height) {
-    RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_EXSTYLE)));
-    SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+void DialogWindow::SetClientSize(int width, int height) { setup::SetClientSize(handle_, width, height); }
 
 INT_PTR CALLBACK DialogWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogWindow* self;

@@ -13,12 +13,11 @@
 // Load makes the window (hidden) and its controls, sets every bound member and wires the events.
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
-// to the screen's density by the rule of Scaling.h; an outer Width/Height keeps the frame of the
-// design density, and the client area inside it scales. Scaled = False takes the lengths as
-// pixels.
-// An unknown property, a control with no binding, or an event naming a handler that was not
-// registered with On is an Exception naming it, so a typo never goes unnoticed. A missing
-// resource is EResNotFound with the resource name. The creation handler runs at the end of Load,
+// to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
+// says. Scaled = False takes the lengths as pixels.
+// The description is read and checked (FormSpec.h) before any window is made: an unknown property,
+// a control with no binding, or an event naming a handler that was not registered with On is an
+// EFormDescriptionError naming it. A missing resource is EResNotFound with the resource name. The creation handler runs at the end of Load,
 // guarded (an error in it is shown and the form is still made).
 #pragma once
 
@@ -32,50 +31,24 @@
 
 #include "base/ScopedWin.h"
 #include "toolkit/Controls.h"
+#include "toolkit/FormSpec.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 
-namespace forms {
-struct ObjectDesc;
-}
-
-using TModalResult = int;
-inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
-inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrAbort = 3;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;
-
-enum class TFormBorderStyle { bsSizeable, bsDialog };
-
-class TForm {
+class TForm : public TWindowObject {
 public:
-    virtual ~TForm();
-    TForm(const TForm&) = delete;
-    TForm& operator=(const TForm&) = delete;
+    ~TForm() override;
 
-    const std::string& ClassName() const { return className_; }
-    // The object name from the description ("Form1").
-    const std::string& Name() const { return name_; }
-    HWND Handle() const { return handle_; }
-
-    // Outer position and size (frame and title bar included), in screen pixels.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
-    void SetLeft(int left);
-    void SetTop(int top);
-    void SetBounds(int left, int top, int width, int height);
+    // Centred on the primary screen, by the rule of Window.h.
+    void CentreOnScreen();
     int ClientWidth() const;
     int ClientHeight() const;
-    void SetClientSize(int width, int height);
 
     std::string Caption() const;
-    void SetCaption(const std::string& captionUtf8);
     TColor Color() const { return color_; }
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     // The form's font, its height already scaled for the screen.
@@ -93,7 +66,6 @@ public:
     // the handler closed the form).
     void Show();
     void Hide();
-    void SetVisible(bool visible) { visible ? Show() : Hide(); }
 
     // Close: the main form ends the message loop (Application().Terminate()) and hides; a modal
     // form sets the cancel result, which ends its modal loop once the running handler has
@@ -103,9 +75,10 @@ public:
     // Shows the form modally and returns its modal result. Other windows of the program are
     // disabled meanwhile; afterwards the form is hidden, and the window that was active gets
     // activation and focus back. Centring is left to the form's show handler.
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult result) { modalResult_ = result; }
+    // (Qualified: inside the class, ModalResult names the member function.)
+    setup::ModalResult ShowModal();
+    setup::ModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(setup::ModalResult result) { modalResult_ = result; }
 
     // The controls in creation order.
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
@@ -134,16 +107,18 @@ private:
     friend class TButton;
     friend class TLabel;
     friend class TImage;
-    enum class ControlKind { Button, Label, Image };
     struct Binding {
-        ControlKind kind;
+        forms::ControlKind kind;
         void* member;  // TButton**, TLabel** or TImage**, by kind
     };
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Makes the window and the controls; true when the description asks for Visible = True.
-    bool Build(const forms::ObjectDesc& description, const std::string& sourceName);
+    // Makes the window and the controls of a description that has been read and checked.
+    void Build(const forms::FormSpec& spec);
+    void MakeWindow(const forms::FormSpec& spec);
+    void MakeControl(const forms::ControlSpec& spec);
+    const std::function<void()>& HandlerNamed(const std::string& name) const;
     void ShowWith(int showCommand);
     void DoShowHandler();
     HFONT FontHandle() const { return fontHandle_.Get(); }
@@ -151,8 +126,6 @@ private:
     void FocusFirstControl();
 
     std::string className_;
-    std::string name_;
-    HWND handle_ = nullptr;
     TColor color_ = clBtnFace;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFont font_;
@@ -166,7 +139,7 @@ private:
     std::function<void()> onCreate_;
     std::function<void()> onShow_;
     bool modal_ = false;
-    TModalResult modalResult_ = mrNone;
+    setup::ModalResult modalResult_ = setup::ModalResult::None;
     unsigned closeCount_ = 0;
     HWND lastFocus_ = nullptr;
 };

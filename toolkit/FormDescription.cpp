@@ -172,12 +172,6 @@ struct Open {
 
 }  // namespace
 
-const Property* ObjectDesc::Find(std::string_view propertyName) const {
-    for (const Property& p : properties)
-        if (p.name == propertyName) return &p;
-    return nullptr;
-}
-
 EFormDescriptionError::EFormDescriptionError(const std::string& source, int line, const std::string& what)
     : Exception(source + "(" + std::to_string(line) + "): " + what) {}
 

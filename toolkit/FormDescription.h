@@ -53,9 +53,6 @@ struct ObjectDesc {
     std::vector<Property> properties;
     std::vector<ObjectDesc> children;
     int line = 0;
-
-    // The property of that name, or null.
-    const Property* Find(std::string_view propertyName) const;
 };
 
 // A malformed description. Message(): "<source>(<line>): <what is wrong>".

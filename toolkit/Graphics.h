@@ -1,41 +1,19 @@
-// Colours, the off-screen bitmap and its canvas.
-//
-// TColor is 0x00BBGGRR; values with the top byte 0xFF name a system colour (the low byte is the
-// COLOR_ index), as clBtnFace does.
+// The GDI side of colours and fonts (FontAndColor.h), the off-screen bitmap and its canvas.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "base/ScopedWin.h"
+#include "toolkit/FontAndColor.h"
 
 namespace setup {
 
-using TColor = std::int32_t;
-
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);  // COLOR_BTNFACE
-inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);  // COLOR_WINDOWTEXT
-
 // The RGB value of a colour, system colours resolved with GetSysColor.
 COLORREF ColorToRGB(TColor color);
-
-// Font styles, combined with |.
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
-struct TFont {
-    std::string Name = "ＭＳ Ｐゴシック";  // UTF-8
-    int Charset = SHIFTJIS_CHARSET;
-    int Height = -12;  // negative: character height; positive: cell height, in pixels
-    TColor Color = clWindowText;
-    unsigned Style = 0;  // TFontStyle bits
-};
 
 // A GDI font made from a TFont; the caller deletes it.
 HFONT CreateFontFrom(const TFont& font);
@@ -71,8 +49,6 @@ public:
     void TextOut(int x, int y, const std::string& textUtf8);
     // The colour of one pixel (0x00BBGGRR), or -1 outside the bitmap.
     TColor Pixel(int x, int y) const;
-
-    HDC Handle() const;
 
 private:
     friend class TBitmap;

@@ -5,6 +5,11 @@
 #include "base/TextCodec.h"
 
 namespace setup {
+
+static_assert(kAnsiCharset == ANSI_CHARSET && kDefaultCharset == DEFAULT_CHARSET && kShiftJisCharset == SHIFTJIS_CHARSET);
+static_assert(clBtnFace == static_cast<TColor>(0xFF000000u | COLOR_BTNFACE) &&
+              clWindowText == static_cast<TColor>(0xFF000000u | COLOR_WINDOWTEXT));
+
 namespace {
 
 int Stride(int width) { return (width * 3 + 3) & ~3; }
@@ -50,8 +55,6 @@ TBitmap::~TBitmap() = default;
 void TBitmap::Changed() {
     if (OnChange) OnChange();
 }
-
-HDC TCanvas::Handle() const { return bitmap_.dc_.Get(); }
 
 void TCanvas::FillRect(const TRect& rect) {
     if (Brush.Style == bsClear) return;

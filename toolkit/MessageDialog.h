@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "toolkit/ModalLoop.h"
+
 namespace setup {
 
 enum class MsgDlgType { Information, Confirmation };
 
 // Ok: one "OK"; Abort: one "中止(&A)"; YesNo: "はい(&Y)", the default, and "いいえ(&N)".
 enum class MsgDlgButtons { Ok, Abort, YesNo };
-
-enum class ModalResult { None, Ok, Cancel, Abort, Yes, No };
 
 // Shows textUtf8 in a modal dialog centred on the screen, with the caption "情報" and the system's
 // information icon, or "確認" and the question icon, and returns the button that answered it.

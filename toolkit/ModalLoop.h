@@ -14,6 +14,9 @@
 
 namespace setup {
 
+// How a modal form or a message dialog was answered.
+enum class ModalResult { None, Ok, Cancel, Abort, Yes, No };
+
 // Disables every visible, enabled top-level window of this thread except `keep` (which may be
 // null) and remembers the window that was active and the one that had the focus. The destructor
 // enables them again and gives activation and focus back. Used by the loops below and by the

@@ -1,11 +1,16 @@
-// Fuzz target of the form description parser: any bytes are either refused with
+// Fuzz target of the form description parser and reader: any bytes are either refused with
 // EFormDescriptionError or accepted; what is accepted prints back to a text that parses to the
-// same tree. Anything else (a crash, a sanitizer report, another exception) is a fault.
+// same tree. A parsed tree then goes through the reader, bound as the loading code would bind a
+// form that matches it: refused with EFormDescriptionError, or read into one control per child,
+// in order, and placed at several densities. Anything else (a crash, a sanitizer report, another
+// exception) is a fault.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "toolkit/FormDescription.h"
+#include "toolkit/FormSpec.h"
 
 namespace setup::forms {
 namespace {
@@ -61,6 +66,60 @@ bool Same(const ObjectDesc& a, const ObjectDesc& b) {
     return true;
 }
 
+#define FUZZ_ASSERT(condition)                                                             \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);            \
+            std::abort();                                                                  \
+        }                                                                                  \
+    } while (0)
+
+// A member for every child, of the kind its class names (a button for any other class), and a
+// handler for every event named anywhere: what a form written for this description registers.
+void BindAsWritten(const ObjectDesc& o, Bindings& b, bool top) {
+    for (const Property& p : o.properties)
+        if (p.name.rfind("On", 0) == 0 && p.value.kind == Value::Kind::Identifier) b.handlers.insert(p.value.text);
+    if (!top)
+        b.members[o.name] = o.className == "TLabel"   ? ControlKind::Label
+                            : o.className == "TImage" ? ControlKind::Image
+                                                      : ControlKind::Button;
+    for (const ObjectDesc& child : o.children) BindAsWritten(child, b, false);
+}
+
+void CheckReader(const ObjectDesc& parsed) {
+    Bindings bindings;
+    BindAsWritten(parsed, bindings, true);
+    FormSpec form;
+    try {
+        form = ReadFormSpec(parsed, parsed.className, bindings, "F");
+    } catch (const EFormDescriptionError&) {
+        return;
+    }
+    FUZZ_ASSERT(form.name == parsed.name);
+    FUZZ_ASSERT(form.controls.size() == parsed.children.size());
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+        FUZZ_ASSERT(form.controls[i].name == parsed.children[i].name);
+        FUZZ_ASSERT(form.controls[i].kind == bindings.members.at(parsed.children[i].name));
+    }
+    FUZZ_ASSERT(!(form.width || form.height) || !(form.clientWidth || form.clientHeight));
+    FUZZ_ASSERT(form.pixelsPerInch >= 24 && form.pixelsPerInch <= 960);
+    for (int dpi : {96, 144, LayoutDpi(form, 192)}) {
+        const Bounds b = PlaceForm(form, dpi, {16, 39}, {20, 46});
+        if (dpi == form.pixelsPerInch && !form.clientWidth && !form.clientHeight)
+            FUZZ_ASSERT(b.width == form.width.value_or(320) && b.height == form.height.value_or(240));
+    }
+    // Bound to nothing, a form with controls is refused.
+    if (!parsed.children.empty()) {
+        bool refused = false;
+        try {
+            ReadFormSpec(parsed, parsed.className, Bindings{}, "F");
+        } catch (const EFormDescriptionError&) {
+            refused = true;
+        }
+        FUZZ_ASSERT(refused);
+    }
+}
+
 }  // namespace
 }  // namespace setup::forms
 
@@ -75,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string printed;
     Print(parsed, printed);
-    if (!Same(parsed, ParseFormDescription(printed, "F"))) std::abort();
+    FUZZ_ASSERT(Same(parsed, ParseFormDescription(printed, "F")));
+    CheckReader(parsed);
     return 0;
 }

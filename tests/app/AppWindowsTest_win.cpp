@@ -66,11 +66,27 @@ TEST_F(Windows, MainWindowIsCentredByItsCreationHandler) {
 TEST_F(Windows, MainWindowReadsTheSettingWhenMade) { EXPECT_EQ(AnsiToUtf8(GameFolder), kStoredFolderUtf8); }
 
 struct ButtonSpec {
-    TButton* TForm1::*member;
+    TButton* button;
     int left, top, width, height;
     const char* caption;
     int tabOrder;
 };
+
+// Place, caption and tab order of each button. All are enabled, and none is a default button:
+// Enter presses whichever button has the focus.
+void ExpectButtons(const std::vector<ButtonSpec>& buttons) {
+    for (const ButtonSpec& b : buttons) {
+        SCOPED_TRACE(b.caption);
+        EXPECT_EQ(b.button->Left(), b.left);
+        EXPECT_EQ(b.button->Top(), b.top);
+        EXPECT_EQ(b.button->Width(), b.width);
+        EXPECT_EQ(b.button->Height(), b.height);
+        EXPECT_EQ(b.button->Caption(), b.caption);
+        EXPECT_EQ(b.button->TabOrder(), b.tabOrder);
+        EXPECT_TRUE(b.button->Enabled());
+        EXPECT_FALSE(GetWindowLongW(b.button->Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    }
+}
 
 TEST_F(Windows, MainWindowLayout) {
     EXPECT_EQ(Form1->Caption(), "『カルドネア』アップデーター");
@@ -92,36 +108,17 @@ TEST_F(Windows, MainWindowLayout) {
     EXPECT_EQ(Form1->Label1->Left(), 8);
     EXPECT_EQ(Form1->Label1->Top(), 248);
 
-    const ButtonSpec buttons[] = {
-        {&TForm1::Button1, 8, 200, 113, 33, "アップデート開始", 0},
-        {&TForm1::Button3, 432, 200, 83, 33, "終了", 1},
-        {&TForm1::Button4, 296, 200, 113, 33, "アップデート先変更", 2},
-    };
-    for (const ButtonSpec& b : buttons) {
-        TButton* button = Form1->*b.member;
-        SCOPED_TRACE(b.caption);
-        EXPECT_EQ(button->Left(), b.left);
-        EXPECT_EQ(button->Top(), b.top);
-        EXPECT_EQ(button->Width(), b.width);
-        EXPECT_EQ(button->Height(), b.height);
-        EXPECT_EQ(button->Caption(), b.caption);
-        EXPECT_EQ(button->TabOrder(), b.tabOrder);
-        // No default button: Enter presses whichever button has the focus.
-        EXPECT_FALSE(GetWindowLongW(button->Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
-    }
+    ExpectButtons({
+        {Form1->Button1, 8, 200, 113, 33, "アップデート開始", 0},
+        {Form1->Button3, 432, 200, 83, 33, "終了", 1},
+        {Form1->Button4, 296, 200, 113, 33, "アップデート先変更", 2},
+    });
 }
 
 struct DialogLabel {
     TLabel* TForm3::*member;
     int left, top;
     const char* caption;
-};
-
-struct DialogButton {
-    TButton* TForm3::*member;
-    int left, top, width, height;
-    const char* caption;
-    int tabOrder;
 };
 
 TEST_F(Windows, DestinationDialogLayout) {
@@ -154,28 +151,17 @@ TEST_F(Windows, DestinationDialogLayout) {
         }
     }
 
-    const DialogButton buttons[] = {
-        {&TForm3::Button1, 8, 112, 89, 33, "自動検索", 0},
-        {&TForm3::Button2, 120, 112, 91, 33, "手動設定", 1},
-        {&TForm3::Button3, 328, 112, 81, 33, "終了", 2},
-    };
-    for (const DialogButton& b : buttons) {
-        TButton* button = Form3->*b.member;
-        SCOPED_TRACE(b.caption);
-        EXPECT_EQ(button->Left(), b.left);
-        EXPECT_EQ(button->Top(), b.top);
-        EXPECT_EQ(button->Width(), b.width);
-        EXPECT_EQ(button->Height(), b.height);
-        EXPECT_EQ(button->Caption(), b.caption);
-        EXPECT_EQ(button->TabOrder(), b.tabOrder);
-        EXPECT_TRUE(button->Enabled());
-    }
+    ExpectButtons({
+        {Form3->Button1, 8, 112, 89, 33, "自動検索", 0},
+        {Form3->Button2, 120, 112, 91, 33, "手動設定", 1},
+        {Form3->Button3, 328, 112, 81, 33, "終了", 2},
+    });
 }
 
 TEST_F(Windows, DestinationDialogIsCentredOnEveryShowing) {
     for (int round = 0; round < 2; ++round) {
-        Form3->SetLeft(3);  // wherever it was left, a showing centres it
-        Form3->SetTop(5);
+        // Wherever it was left, a showing centres it.
+        SetWindowPos(Form3->Handle(), nullptr, 3, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         Form3->Show();
         RECT r{};
         GetWindowRect(Form3->Handle(), &r);

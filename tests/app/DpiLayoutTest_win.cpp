@@ -104,7 +104,7 @@ TEST_F(Dpi, WindowsAreCentredOnTheScreen) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     EXPECT_EQ(Form1->Left(), (screenWidth - Form1->Width()) / 2);
     EXPECT_EQ(Form1->Top(), (screenHeight - Form1->Height()) / 2);
-    Form3->SetLeft(3);
+    SetWindowPos(Form3->Handle(), nullptr, 3, Form3->Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Form3->Show();
     EXPECT_EQ(Form3->Left(), (screenWidth - Form3->Width()) / 2);
     EXPECT_EQ(Form3->Top(), (screenHeight - Form3->Height()) / 2);

@@ -8,6 +8,13 @@ namespace {
 using Kind = Value::Kind;
 using namespace std::string_literals;
 
+// The property of that name, or null.
+const Property* Find(const ObjectDesc& object, std::string_view name) {
+    for (const Property& p : object.properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
 TEST(FormDescription, ParsesFormWithNestedControls) {
     const ObjectDesc form = ParseFormDescription(
         "\xEF\xBB\xBF"  // a byte order mark is skipped
@@ -41,32 +48,32 @@ TEST(FormDescription, ParsesFormWithNestedControls) {
     EXPECT_EQ(form.properties[2].value.kind, Kind::String);
     EXPECT_EQ(form.properties[2].value.text, "『カルドネア』アップデーター");
     EXPECT_EQ(form.properties[2].line, 6);
-    EXPECT_EQ(form.Find("Font.Name")->value.text, "ＭＳ Ｐゴシック");
-    EXPECT_EQ(form.Find("Font.Style")->value.kind, Kind::Set);
-    EXPECT_TRUE(form.Find("Font.Style")->value.items.empty());
-    EXPECT_EQ(form.Find("Anchors")->value.items, (std::vector<std::string>{"akLeft", "akTop"}));
-    EXPECT_EQ(form.Find("OldCreateOrder")->value.kind, Kind::Identifier);
-    EXPECT_EQ(form.Find("OldCreateOrder")->value.text, "True");
-    EXPECT_EQ(form.Find("Missing"), nullptr);
+    EXPECT_EQ(Find(form, "Font.Name")->value.text, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(Find(form, "Font.Style")->value.kind, Kind::Set);
+    EXPECT_TRUE(Find(form, "Font.Style")->value.items.empty());
+    EXPECT_EQ(Find(form, "Anchors")->value.items, (std::vector<std::string>{"akLeft", "akTop"}));
+    EXPECT_EQ(Find(form, "OldCreateOrder")->value.kind, Kind::Identifier);
+    EXPECT_EQ(Find(form, "OldCreateOrder")->value.text, "True");
+    EXPECT_EQ(Find(form, "Missing"), nullptr);
     ASSERT_EQ(form.children.size(), 2u);
     EXPECT_EQ(form.children[0].name, "Image1");
     EXPECT_EQ(form.children[0].className, "TImage");
-    EXPECT_EQ(form.children[1].Find("Caption")->value.text, "it's 'quoted'");
-    EXPECT_EQ(form.children[1].Find("OnClick")->value.text, "Button1Click");
+    EXPECT_EQ(Find(form.children[1], "Caption")->value.text, "it's 'quoted'");
+    EXPECT_EQ(Find(form.children[1], "OnClick")->value.text, "Button1Click");
 }
 
 TEST(FormDescription, IntegerLimits) {
     const ObjectDesc form =
         ParseFormDescription("object A: TA\n Min = -2147483648\n Max = 2147483647\n Zero = -0\nend", "T");
-    EXPECT_EQ(form.Find("Min")->value.integer, INT32_MIN);
-    EXPECT_EQ(form.Find("Max")->value.integer, INT32_MAX);
-    EXPECT_EQ(form.Find("Zero")->value.integer, 0);
+    EXPECT_EQ(Find(form, "Min")->value.integer, INT32_MIN);
+    EXPECT_EQ(Find(form, "Max")->value.integer, INT32_MAX);
+    EXPECT_EQ(Find(form, "Zero")->value.integer, 0);
 }
 
 TEST(FormDescription, EmptyStringAndTrailingComments) {
     const ObjectDesc form = ParseFormDescription("object A: TA\n  Caption = ''\nend\n# done\n\n", "T");
-    EXPECT_EQ(form.Find("Caption")->value.kind, Kind::String);
-    EXPECT_EQ(form.Find("Caption")->value.text, "");
+    EXPECT_EQ(Find(form, "Caption")->value.kind, Kind::String);
+    EXPECT_EQ(Find(form, "Caption")->value.text, "");
 }
 
 // Each malformed text must be refused with the source name and the line of the fault.

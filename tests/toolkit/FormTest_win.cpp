@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
@@ -114,7 +116,10 @@ TEST_F(FormTest, ShowRunsTheShowHandlerBeforeTheWindowIsVisibleAndFocusesTheFirs
     EXPECT_EQ(form.clicksC, 1);
 }
 
-TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
+// What each property means is checked by the portable reader (FormSpecTest.cpp); here, that the
+// members and handlers a form registers are the ones the reader checks against, and that a refused
+// description makes no window.
+TEST_F(FormTest, LoaderChecksTheRegisteredMembersAndHandlers) {
     const std::string head = "object TextForm: TTextForm\n";
     const std::string controls =
         "  object Button1: TButton\n  end\n"
@@ -124,26 +129,14 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
         std::string message;
     };
     const Case cases[] = {
-        {head + "  Widht = 10\n" + controls + "end\n", "TTEXTFORM(2): unknown property Widht of TextForm"},
         {head + controls + "  object Button2: TButton\n  end\nend\n",
          "TTEXTFORM(6): no member bound to control Button2"},
         {head + "  object Button1: TButton\n  end\nend\n",
          "TTEXTFORM(1): member Label1 is bound but the description has no such control"},
         {head + "  object Button1: TButton\n    OnClick = Button9Click\n  end\nend\n",
          "TTEXTFORM(3): no handler 'Button9Click' registered for OnClick"},
-        {head + "  object Button1: TButton\n    Caption = 5\n  end\nend\n", "TTEXTFORM(3): Caption needs a string"},
-        {head + "  object Button1: TButton\n    AutoSize = True\n  end\nend\n",
-         "TTEXTFORM(3): unknown property AutoSize of Button1"},
         {head + "  object Button1: TLabel\n  end\nend\n",
          "TTEXTFORM(2): control Button1 is a TLabel, its member is not"},
-        {head + "  object Button1: TEdit\n  end\nend\n", "TTEXTFORM(2): unknown control class TEdit"},
-        {head + "  Color = clPurple\n" + controls + "end\n", "TTEXTFORM(2): unknown colour 'clPurple'"},
-        {head + "  Scaled = Maybe\n" + controls + "end\n", "TTEXTFORM(2): Scaled needs True or False"},
-        {head + "  PixelsPerInch = 0\n" + controls + "end\n", "TTEXTFORM(2): PixelsPerInch out of range"},
-        {head + "  BorderStyle = bsNone\n" + controls + "end\n", "TTEXTFORM(2): unsupported BorderStyle 'bsNone'"},
-        {head + "  Font.Style = [fsShadow]\n" + controls + "end\n", "TTEXTFORM(2): unknown font style 'fsShadow'"},
-        {head + "  Width = 5\n  ClientHeight = 5\n" + controls + "end\n",
-         "TTEXTFORM(1): TextForm has both Width/Height and ClientWidth/ClientHeight"},
         {"object TextForm: TOther\n" + controls + "end\n",
          "TTEXTFORM(1): the description is of class TOther, not TTextForm"},
         {head + "  Left = 'x\n" + controls + "end\n", "TTEXTFORM(2): unterminated string"},
@@ -157,6 +150,7 @@ TEST_F(FormTest, LoaderRefusesWhatItDoesNotKnow) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+        EXPECT_EQ(form.Handle(), nullptr);
     }
     TTextForm good;
     good.LoadText(head + controls + "end\n");
@@ -231,7 +225,7 @@ TEST_F(FormTest, CloseDuringAHandlerEndsTheModalLoopAfterTheHandler) {
     SetFocus(owner.ButtonC->Handle());
     TTestForm modal;
     bool ownerEnabledDuring = true, stillShownAfterClose = false;
-    TModalResult resultInHandler = -1;
+    std::optional<ModalResult> resultInHandler;
     modal.onShow = [&] { modal.PostClick(modal.ButtonA); };
     modal.onA = [&] {
         ownerEnabledDuring = IsWindowEnabled(owner.Handle()) != FALSE;
@@ -241,9 +235,9 @@ TEST_F(FormTest, CloseDuringAHandlerEndsTheModalLoopAfterTheHandler) {
         Application().ProcessMessages();  // the loop does not end inside the handler
         stillShownAfterClose = modal.Visible();
     };
-    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
-    EXPECT_EQ(modal.ShowModal(), mrCancel);
-    EXPECT_EQ(resultInHandler, mrCancel);
+    Deadline deadline([&] { modal.SetModalResult(ModalResult::Abort); });
+    EXPECT_EQ(modal.ShowModal(), ModalResult::Cancel);
+    EXPECT_EQ(resultInHandler, ModalResult::Cancel);
     EXPECT_TRUE(stillShownAfterClose);
     EXPECT_EQ(modal.clicksB, 1);
     EXPECT_FALSE(modal.Visible());
@@ -262,22 +256,22 @@ TEST_F(FormTest, CloseBoxDuringAPumpingHandlerIsCarriedOutWhenItReturns) {
         PostMessageW(modal.Handle(), WM_CLOSE, 0, 0);  // the close box, while a long job pumps
         for (int i = 0; i < 3; ++i) {
             Application().ProcessMessages();
-            if (modal.ModalResult() == mrCancel) ++pumpsAfterClose;
+            if (modal.ModalResult() == ModalResult::Cancel) ++pumpsAfterClose;
         }
     };
-    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
-    EXPECT_EQ(modal.ShowModal(), mrCancel);
+    Deadline deadline([&] { modal.SetModalResult(ModalResult::Abort); });
+    EXPECT_EQ(modal.ShowModal(), ModalResult::Cancel);
     EXPECT_EQ(pumpsAfterClose, 3);  // the job ran to its end
     // Shown again: the show handler runs again and the result starts afresh.
     modal.onShow = [&] { modal.PostClick(modal.ButtonB); };
-    modal.onB = [&] { modal.SetModalResult(mrOk); };
-    EXPECT_EQ(modal.ShowModal(), mrOk);
+    modal.onB = [&] { modal.SetModalResult(ModalResult::Ok); };
+    EXPECT_EQ(modal.ShowModal(), ModalResult::Ok);
     EXPECT_EQ(modal.shows, 2);
 }
 
 TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
     TTestForm modal;
-    TModalResult resultAtEnter = -1;
+    std::optional<ModalResult> resultAtEnter;
     modal.onShow = [&] {
         // Keys go to the focused control, which is the first button in tab order once shown.
         HWND target = modal.ButtonA->Handle();
@@ -288,11 +282,11 @@ TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
     };
     modal.onA = [&] {
         resultAtEnter = modal.ModalResult();
-        modal.SetModalResult(mrOk);
+        modal.SetModalResult(ModalResult::Ok);
     };
-    Deadline deadline([&] { modal.SetModalResult(mrAbort); });
-    EXPECT_EQ(modal.ShowModal(), mrOk);
-    EXPECT_EQ(resultAtEnter, mrNone);  // Esc had not closed the form
+    Deadline deadline([&] { modal.SetModalResult(ModalResult::Abort); });
+    EXPECT_EQ(modal.ShowModal(), ModalResult::Ok);
+    EXPECT_EQ(resultAtEnter, ModalResult::None);  // Esc had not closed the form
     EXPECT_EQ(modal.clicksA, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/Scaling.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace setup {
@@ -19,6 +21,7 @@ TEST(ScaleLength, RoundsToNearestWithHalvesAwayFromZero) {
         {5, 120, 6},  // 6.25
         {7, 120, 9},  // 8.75
         {0, 192, 0},     {1000000, 192, 2000000},  // no overflow on the way
+        {INT32_MAX, 192, INT32_MAX}, {INT32_MIN, 192, INT32_MIN},  // beyond int: stops at the limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.dpi));

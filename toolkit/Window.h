@@ -1,0 +1,58 @@
+// Facts about any window that the forms, their controls and the toolkit's dialogs share, written
+// once, and the common ground of forms and controls. Windows-only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace setup {
+
+// The window's text through the wide-character API ("" when it has none), so that Japanese reads
+// the same whatever the ANSI code page; the UTF-8 forms are what captions are in code.
+std::wstring WindowText(HWND window);
+std::string WindowTextUtf8(HWND window);
+void SetWindowTextUtf8(HWND window, const std::string& textUtf8);
+
+// The outer rectangle in the client coordinates of `parent`, or on the screen when it is null.
+RECT WindowBounds(HWND window, HWND parent = nullptr);
+
+// Width and height of the frame and title bar that a window of these styles puts around its
+// client area, on this screen.
+SIZE FrameAround(DWORD style, DWORD exStyle);
+
+// Resizes the window so that its client area is width x height; it keeps its position.
+void SetClientSize(HWND window, int width, int height);
+
+// Centres the window on the primary screen: the whole display (not the work area), outer size,
+// halves truncated toward zero, so a window one pixel wider than the screen sits at 0, not -1.
+void CentreOnScreen(HWND window);
+
+// A form or a control: a named window that the object owns.
+class TWindowObject {
+public:
+    virtual ~TWindowObject() = default;
+    TWindowObject(const TWindowObject&) = delete;
+    TWindowObject& operator=(const TWindowObject&) = delete;
+
+    // The object name from the form description ("Form1", "Button1").
+    const std::string& Name() const { return name_; }
+    HWND Handle() const { return handle_; }
+
+    // Outer position and size in pixels: a form's on the screen, frame and title bar included; a
+    // control's within its form's client area.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+protected:
+    explicit TWindowObject(std::string name = {}) : name_(std::move(name)) {}
+    // The window whose client area holds the position; null for the screen.
+    virtual HWND Origin() const { return nullptr; }
+
+    std::string name_;
+    HWND handle_ = nullptr;
+};
+
+}  // namespace setup

@@ -1,0 +1,61 @@
+#include "toolkit/Window.h"
+
+#include "base/TextCodec.h"
+
+namespace setup {
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return text;
+}
+
+std::string WindowTextUtf8(HWND window) { return WideToUtf8(WindowText(window)); }
+
+void SetWindowTextUtf8(HWND window, const std::string& textUtf8) {
+    SetWindowTextW(window, Utf8ToWide(textUtf8).c_str());
+}
+
+RECT WindowBounds(HWND window, HWND parent) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+SIZE FrameAround(DWORD style, DWORD exStyle) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void SetClientSize(HWND window, int width, int height) {
+    const SIZE frame = FrameAround(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                                   static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    SetWindowPos(window, nullptr, 0, 0, width + frame.cx, height + frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CentreOnScreen(HWND window) {
+    const RECT r = WindowBounds(window);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWindowObject::Left() const { return WindowBounds(handle_, Origin()).left; }
+int TWindowObject::Top() const { return WindowBounds(handle_, Origin()).top; }
+
+int TWindowObject::Width() const {
+    const RECT r = WindowBounds(handle_);
+    return r.right - r.left;
+}
+
+int TWindowObject::Height() const {
+    const RECT r = WindowBounds(handle_);
+    return r.bottom - r.top;
+}
+
+}  // namespace setup
