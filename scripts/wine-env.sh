@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The environment of every Wine runner here; sourced, not run:
 #   . wine-env.sh PREFIX [LOCALE]
 # Wine quiet, no Mono or Gecko install prompts, and the Japanese locale (ANSI code page 932) unless

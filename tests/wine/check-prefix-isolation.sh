@@ -48,13 +48,11 @@ if in_prefix "$other" wine reg query 'HKCU\Software\SetupIsolation' >/dev/null 2
 fi
 in_prefix "$other" wineserver -w
 
-# Shared: one inode in the template and both copies. Owned: a single link each.
-while IFS= read -r -d '' f; do
-  [ "$(stat -c %i "$template/$f")" = "$(stat -c %i "$own/$f")" ] || fail "$f is not shared with the template"
-done <"$template/.setup-shared"
-while IFS= read -r -d '' f; do
-  [ ! -f "$own/$f" ] || [ -L "$own/$f" ] || [ "$(stat -c %h "$own/$f")" = 1 ] || fail "$f is a link, not the prefix's own"
-done <"$template/.setup-owned"
+# Shared: one inode in the template and its copy. Owned: a single link each.
+inodes() { (cd "$1" && xargs -0 stat -c '%i %n' <"$template/.setup-shared"); }
+cmp -s <(inodes "$template") <(inodes "$own") || fail "the system files are not shared with the template"
+linked="$(cd "$own" && xargs -0 stat -c '%h %F|%n' <"$template/.setup-owned" | awk -F'|' '$1 ~ /regular/ && $1 + 0 > 1')"
+[ -z "$linked" ] || fail "files the prefix may change are links: $linked"
 
 "$scripts/wineprefix-template.sh" check "$template" || fail "the template's shared files changed"
 rm -rf "$other"
