@@ -19,8 +19,8 @@ prefix="$build/prefix-demo"
 game="$build/demo-drive-d/ROKEM/カルドネア"
 [ -f "$setup_exe" ] || { echo "run-demo: $setup_exe is missing; build the win64 preset first" >&2; exit 1; }
 
-# A copy of the build's template prefix, like every test's (ensure-wineprefix.sh).
-[ -f "$prefix/.setup-ready" ] || echo "run-demo: making the demo Wine prefix (the first time about a minute)"
+# A copy of the build's template prefix, like every test's (ensure-wineprefix.sh); making the
+# template itself, the first time, takes about a minute.
 "$here/ensure-wineprefix.sh" "$prefix"
 . "$here/wine-env.sh" "$prefix"
 
