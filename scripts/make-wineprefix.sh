@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Makes a Wine prefix for the tests and the demo: wine64 only, Japanese fonts for the user
+# Makes a Wine prefix the way every test and the demo sees it: Japanese fonts for the user
 # interface, drive Z: (the Linux root) marked as a network drive and the user folders cut off
-# from the Linux home, so that no search walks the machine.
+# from the Linux home, so that no search walks the machine. wineprefix-template.sh makes the
+# build's template with it; every other prefix is a copy of that template (ensure-wineprefix.sh).
 #   make-wineprefix.sh DIR
 set -euo pipefail
 prefix="$1"
-export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+. "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh" "$prefix"
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
@@ -45,4 +44,3 @@ done
 if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
 fi
-touch "$prefix/.setup-ready"

@@ -19,20 +19,10 @@ prefix="$build/prefix-demo"
 game="$build/demo-drive-d/ROKEM/カルドネア"
 [ -f "$setup_exe" ] || { echo "run-demo: $setup_exe is missing; build the win64 preset first" >&2; exit 1; }
 
-export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8   # ANSI code page 932, as on a Japanese system
-
-(
-  flock 9
-  [ -f "$prefix/.setup-ready" ] || { echo "run-demo: making the demo Wine prefix (once, about a minute)"; "$here/make-wineprefix.sh" "$prefix"; }
-  # The user folders (Desktop, Documents, ...) link to the Linux home folder; empty folders
-  # instead keep the search of C: to the prefix itself.
-  find "$prefix/drive_c/users" -type l -print0 | while IFS= read -r -d '' link; do
-    rm -f "$link"
-    mkdir -p "$link"
-  done
-) 9>"$prefix.lock"
+# A copy of the build's template prefix, like every test's (ensure-wineprefix.sh); making the
+# template itself, the first time, takes about a minute.
+"$here/ensure-wineprefix.sh" "$prefix"
+. "$here/wine-env.sh" "$prefix"
 
 # The demo game: the search looks for KLDN.EXE, the manual choice for mg_data.mbl.
 mkdir -p "$game"

@@ -10,9 +10,9 @@
 #   sysroot/        the i386 packages, unpacked; qemu-i386 -L takes it as the guest's root
 #   lib/wine/wine64 a copy of the host's 64-bit loader. Wine 8.0 starts 32-bit programs with the
 #                   file `wine` beside its own loader, so that copy gets a sibling:
-#   lib/wine/wine   runs lib/wine/wine.i386, the i386 loader, under qemu-i386
-#   bin/            what the test scripts call by name: wine (the private loader with the paths
-#                   it needs), wineboot, winepath, winecfg
+#   lib/wine/wine   runs lib/wine/wine.i386, the i386 loader, under qemu-i386 (wine32/wine-i386)
+#   bin/            what the test scripts call by name: wine (wine32/wine, the private loader with
+#                   the paths it needs), wineboot, winepath, winecfg
 #   .ready          written last; holds the Wine version
 set -euo pipefail
 
@@ -86,6 +86,19 @@ system_setup() {
 x_extensions=(libxrender1 libxi6 libxrandr2 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
               libxxf86vm1 libxext6)
 
+# The launchers are files of their own beside this script (wine32/); DIR links to them, and each
+# finds DIR from the path it was started by.
+link_launchers() {
+  local dir="$1" launchers
+  launchers="$(cd "$(dirname "${BASH_SOURCE[0]}")/wine32" && pwd)"
+  mkdir -p "$dir/bin" "$dir/lib/wine"
+  ln -sfn "$launchers/wine-i386" "$dir/lib/wine/wine"
+  ln -sfn "$launchers/wine" "$dir/bin/wine"
+  ln -sfn "$launchers/wineboot" "$dir/bin/wineboot"
+  ln -sfn "$launchers/wine-program" "$dir/bin/winepath"
+  ln -sfn "$launchers/wine-program" "$dir/bin/winecfg"
+}
+
 private_setup() {
   local dir="$1"
   mkdir -p "$dir"
@@ -95,7 +108,10 @@ private_setup() {
   # The i386 half must be the host Wine's version: after an upgrade of the host's, start over.
   local version
   version="$(dpkg-query -W -f='${Version}' libwine:amd64)"
-  [ "$(cat "$dir/.ready" 2>/dev/null)" = "$version" ] && return 0
+  if [ "$(cat "$dir/.ready" 2>/dev/null)" = "$version" ]; then
+    link_launchers "$dir"
+    return 0
+  fi
   if [ "$(cat "$dir/debs/.complete" 2>/dev/null)" != "$version" ]; then
     rm -rf "$dir/debs" "$dir/sysroot"
   fi
@@ -145,43 +161,7 @@ private_setup() {
   ln -sfn /usr/share/wine "$dir/share/wine"
   cp /usr/lib/wine/wine64 "$dir/lib/wine/wine64"
   cp "$dir/sysroot/usr/lib/wine/wine" "$dir/lib/wine/wine.i386"
-  cat > "$dir/lib/wine/wine" <<EOF
-#!/bin/sh
-# The i386 Wine loader, emulated. It must not re-exec itself (that would run it natively).
-WINELOADERNOEXEC=1 exec qemu-i386 -L "$dir/sysroot" -0 "$dir/lib/wine/wine" "$dir/lib/wine/wine.i386" "\$@"
-EOF
-  cat > "$dir/bin/wine" <<EOF
-#!/bin/sh
-# Wine with both halves: 64-bit natively, 32-bit under qemu.
-export WINEDLLPATH="$dir/sysroot/usr/lib/i386-linux-gnu/wine\${WINEDLLPATH:+:\$WINEDLLPATH}"
-prefix="\${WINEPREFIX:-\$HOME/.wine}"
-# Wine's 32-bit user32 imports MinGW's zlib and looks for it in the 32-bit system folder, where
-# wineboot does not put it.
-sys="\$prefix/drive_c/windows/syswow64"
-if [ -d "\$sys" ] && [ ! -f "\$sys/zlib1.dll" ]; then
-  cp /usr/i686-w64-mingw32/lib/zlib1.dll "\$sys/"
-fi
-# A 32-bit program named by its Linux path starts on the 32-bit loader, as with an installed
-# 32-bit Wine. The 64-bit one would hand it to start.exe, whose child it would then be, on
-# start.exe's desktop instead of the one its own settings name. A new prefix is made by the
-# 64-bit loader, which makes it 64-bit.
-machine() { od -An -tx1 -j "\$((\$(od -An -tu4 -j60 -N4 "\$1") + 4))" -N2 "\$1" | tr -d ' \n'; }
-if [ -f "\$prefix/system.reg" ] && [ -f "\$1" ] && [ "\$(machine "\$1" 2>/dev/null)" = 4c01 ]; then
-  exec "$dir/lib/wine/wine" "\$@"
-fi
-exec "$dir/lib/wine/wine64" "\$@"
-EOF
-  # Wine's own launchers for its programs call the system's wine; these call this one.
-  for p in winepath winecfg; do
-    printf '#!/bin/sh\nexec "%s/bin/wine" %s.exe "$@"\n' "$dir" "$p" > "$dir/bin/$p"
-  done
-  cat > "$dir/bin/wineboot" <<EOF
-#!/bin/sh
-"$dir/bin/wine" wineboot.exe "\$@" || exit
-# A 32-bit program may come next: "wine" puts MinGW's zlib into the new 32-bit system folder.
-"$dir/bin/wine" --version >/dev/null
-EOF
-  chmod +x "$dir/lib/wine/wine" "$dir/bin"/*
+  link_launchers "$dir"
   echo "$version" > "$dir/.ready"
   echo "setup-wine32: ready in $((SECONDS - started)) s ($(du -sh "$dir/debs" | cut -f1) of packages)"
 }

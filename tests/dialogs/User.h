@@ -1,7 +1,7 @@
 // A scripted user for the in-process dialog tests. The dialog runs modally on the test's own
 // thread; a second thread plays the user, posting the messages that the mouse and the keyboard
 // would send (BM_CLICK, WM_KEYDOWN, WM_SYSKEYDOWN, button messages on list items) and reading
-// what the windows show.
+// what the windows show, through the window driver that the end-to-end tests use too.
 //
 // Nothing here may hang a run: every wait has a time limit, a script that gives up cancels every
 // dialog of the test thread so the modal loop can end, and a watchdog ends the process when a
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/WindowDriver.h"
 
 namespace setup::test {
 
@@ -68,16 +70,10 @@ private:
     HANDLE thread_;
 };
 
-// Reading windows (from any thread of the process).
-std::wstring Text(HWND window);
-// Direct children of parent of the window class className ("Button", "Edit", ...), in creation order.
-std::vector<HWND> Children(HWND parent, const std::wstring& className);
+// Reading windows (from any thread of the process); Text, Children and the rest in WindowDriver.h.
 HWND ButtonOf(HWND dialog, const std::wstring& caption);  // null when there is none
-std::vector<std::wstring> Texts(const std::vector<HWND>& windows);
 std::vector<std::wstring> ListItems(HWND list);
 int ListSelection(HWND list);
-
-std::string Utf8(const std::wstring& text);
 
 // Deletes a folder of the tests with everything in it (ANSI path).
 void RemoveTree(const std::string& folder);

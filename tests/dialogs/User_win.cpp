@@ -8,7 +8,7 @@
 namespace setup::test {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr Duration kPatience = 10s;
 
 struct GaveUp {};
 
@@ -111,11 +111,7 @@ void User::CancelEveryDialog() {
 }
 
 void User::WaitFor(const std::function<bool()>& condition, const char* what) {
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) GiveUp(std::string("waiting for ") + what);
-        Sleep(10);
-    }
+    if (!WaitUntil(condition, kPatience)) GiveUp(std::string("waiting for ") + what);
 }
 
 HWND User::WaitForDialog(const std::wstring& caption) {
@@ -151,7 +147,7 @@ HWND User::Focus() const {
 
 void User::Click(HWND button) {
     if (!button) GiveUp("no button to click");
-    PostMessageW(button, BM_CLICK, 0, 0);
+    test::Click(button);
 }
 
 void User::Key(UINT virtualKey) {
@@ -189,39 +185,9 @@ void User::DoubleClickItem(HWND list, int index) {
     PostMessageW(list, WM_LBUTTONUP, 0, at);
 }
 
-void User::SetText(HWND control, const std::wstring& text) {
-    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
+void User::SetText(HWND control, const std::wstring& text) { test::SetText(control, text); }
 
-std::wstring Text(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::vector<HWND> Children(HWND parent, const std::wstring& className) {
-    std::vector<HWND> found;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[64] = {};
-        GetClassNameW(child, name, 64);
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name, -1, className.c_str(), -1) == CSTR_EQUAL) {
-            found.push_back(child);
-        }
-    }
-    return found;
-}
-
-HWND ButtonOf(HWND dialog, const std::wstring& caption) {
-    for (HWND button : Children(dialog, L"Button"))
-        if (Text(button) == caption) return button;
-    return nullptr;
-}
-
-std::vector<std::wstring> Texts(const std::vector<HWND>& windows) {
-    std::vector<std::wstring> texts;
-    for (HWND w : windows) texts.push_back(Text(w));
-    return texts;
-}
+HWND ButtonOf(HWND dialog, const std::wstring& caption) { return FindChild(dialog, L"Button", caption); }
 
 std::vector<std::wstring> ListItems(HWND list) {
     std::vector<std::wstring> items;
@@ -237,15 +203,6 @@ std::vector<std::wstring> ListItems(HWND list) {
 }
 
 int ListSelection(HWND list) { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); }
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA found;

@@ -1,26 +1,31 @@
-// Drives a running SETUP.exe from outside, the way a user would: finds its windows by caption,
-// reads their texts, clicks their buttons. Everything goes through window messages, so the
-// program under test is the real executable, unchanged.
-//
-// Clicks are posted (BM_CLICK), never sent: a click that starts a search or an update runs for a
-// long time inside the program, and a sent message would hold the driver until it returns.
+// Drives a running SETUP.exe from outside, the way a user would: starts it, finds its windows by
+// caption, reads their texts, clicks their buttons. Everything goes through window messages, so
+// the program under test is the real executable, unchanged. Reading, setting text, clicking,
+// finding children and waiting are the window driver's (tests/support/WindowDriver.h), which the
+// dialog tests use too; this adds what concerns another process.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/WindowDriver.h"
+
 namespace setup::e2e {
 
 using namespace std::chrono_literals;
-using Duration = std::chrono::milliseconds;
-
-// Polls condition every few milliseconds until it holds or timeout has passed.
-bool WaitUntil(const std::function<bool()>& condition, Duration timeout);
+using test::ChildTexts;
+using test::Click;
+using test::Duration;
+using test::FindChild;
+using test::FindChildOfClass;
+using test::FindChildStartingWith;
+using test::SetText;
+using test::Text;
+using test::Utf8;
+using test::WaitUntil;
 
 class Process {
 public:
@@ -50,18 +55,6 @@ std::vector<std::wstring> TopWindowCaptions(DWORD pid);
 // Waits for FindTopWindow to give a window.
 HWND WaitTopWindow(DWORD pid, const std::wstring& caption, Duration timeout);
 
-// A child window of parent (any depth) of the given window class whose text is text, or null.
-HWND FindChild(HWND parent, const std::wstring& className, const std::wstring& text);
-// A child of parent whose text begins with prefix, or null.
-HWND FindChildStartingWith(HWND parent, const std::wstring& prefix);
-// The first child of parent (any depth) of the given window class, or null.
-HWND FindChildOfClass(HWND parent, const std::wstring& className);
-std::vector<std::wstring> ChildTexts(HWND parent);
-
-std::wstring Text(HWND window);
-void SetText(HWND window, const std::wstring& text);
-void Click(HWND button);
-
 // Client-area origin of window on the screen, and its outer rectangle.
 RECT WindowRect(HWND window);
 
@@ -71,8 +64,5 @@ std::string Screenshot(const std::string& linuxDir, const std::string& name);
 
 // Wine's view of a Linux path (through drive Z:).
 std::wstring LinuxToWindows(const std::string& linuxPath);
-
-// UTF-8 helpers for messages in test output.
-std::string Utf8(const std::wstring& text);
 
 }  // namespace setup::e2e

@@ -1,18 +1,8 @@
 #include "tests/e2e/Driver.h"
 
-#include <thread>
 #include <utility>
 
 namespace setup::e2e {
-
-bool WaitUntil(const std::function<bool()>& condition, Duration timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
 
 Process::Process(const std::wstring& exe, std::optional<WORD> showCommand) {
     std::wstring folder = exe.substr(0, exe.find_last_of(L'\\'));
@@ -58,28 +48,6 @@ void Process::Kill() {
 
 namespace {
 
-// WM_GETTEXT crosses the process boundary (the system copies the text), unlike GetWindowText
-// on another process's controls. Nothing when the window did not answer (it is going away).
-std::optional<std::wstring> TryText(HWND window) {
-    wchar_t buffer[1024] = {};
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                             5000, &copied))
-        return std::nullopt;
-    return std::wstring(buffer, copied);
-}
-
-}  // namespace
-
-std::wstring Text(HWND window) { return TryText(window).value_or(L""); }
-
-void SetText(HWND window, const std::wstring& text) {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
-}
-
-namespace {
-
 struct TopSearch {
     DWORD pid;
     std::vector<HWND> found;
@@ -95,27 +63,10 @@ BOOL CALLBACK CollectTopWindow(HWND window, LPARAM data) {
     return TRUE;
 }
 
-BOOL CALLBACK CollectChild(HWND window, LPARAM data) {
-    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-    return TRUE;
-}
-
 std::vector<HWND> TopWindows(DWORD pid) {
     TopSearch search{pid, {}};
     EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-std::vector<HWND> Children(HWND parent) {
-    std::vector<HWND> found;
-    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[128] = {};
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return name;
 }
 
 }  // namespace
@@ -129,7 +80,7 @@ HWND FindTopWindow(DWORD pid, const std::wstring& caption) {
 std::vector<std::wstring> TopWindowCaptions(DWORD pid) {
     std::vector<std::wstring> captions;
     for (HWND window : TopWindows(pid))
-        if (auto caption = TryText(window)) captions.push_back(*caption);
+        if (auto caption = test::TryText(window)) captions.push_back(*caption);
     return captions;
 }
 
@@ -138,34 +89,6 @@ HWND WaitTopWindow(DWORD pid, const std::wstring& caption, Duration timeout) {
     WaitUntil([&] { return (found = FindTopWindow(pid, caption)) != nullptr; }, timeout);
     return found;
 }
-
-HWND FindChild(HWND parent, const std::wstring& className, const std::wstring& text) {
-    for (HWND child : Children(parent))
-        if (CompareStringOrdinal(ClassOf(child).c_str(), -1, className.c_str(), -1, TRUE) == CSTR_EQUAL &&
-            Text(child) == text)
-            return child;
-    return nullptr;
-}
-
-HWND FindChildOfClass(HWND parent, const std::wstring& className) {
-    for (HWND child : Children(parent))
-        if (CompareStringOrdinal(ClassOf(child).c_str(), -1, className.c_str(), -1, TRUE) == CSTR_EQUAL) return child;
-    return nullptr;
-}
-
-HWND FindChildStartingWith(HWND parent, const std::wstring& prefix) {
-    for (HWND child : Children(parent))
-        if (Text(child).starts_with(prefix)) return child;
-    return nullptr;
-}
-
-std::vector<std::wstring> ChildTexts(HWND parent) {
-    std::vector<std::wstring> texts;
-    for (HWND child : Children(parent)) texts.push_back(Text(child));
-    return texts;
-}
-
-void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 RECT WindowRect(HWND window) {
     RECT r{};
@@ -181,14 +104,6 @@ std::wstring LinuxToWindows(const std::string& linuxPath) {
     for (wchar_t& c : wide)
         if (c == L'/') c = L'\\';
     return path + wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-    int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-    return utf8;
 }
 
 std::string Screenshot(const std::string& linuxDir, const std::string& name) {

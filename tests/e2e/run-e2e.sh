@@ -1,24 +1,18 @@
 #!/usr/bin/env bash
-# Runs the end-to-end driver against the real SETUP.exe in a Wine prefix of its own.
-#   run-e2e.sh BUILD_DIR DRIVER_EXE SETUP_EXE [driver arguments...]
+# Runs the end-to-end driver against the real SETUP.exe in the Wine prefix $SETUP_WINEPREFIX.
+#   run-e2e.sh DRIVES_DIR SHOTS_DIR SETUP_EXE COMMAND [ARGS...]   (COMMAND: wine-run.sh and the driver)
 # Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
 # a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
 # to be aborted, F: a drive too small for the update (as root). C: is the prefix's own small tree; Z: is a network drive, never searched.
-# Runs on an X display of its own; screenshots go to BUILD_DIR/screenshots. With SETUP_E2E_DPI set,
-# the prefix is BUILD_DIR/prefix-e2e-dpiN, of that screen density.
+# Runs on an X display of its own; screenshots go to SHOTS_DIR.
 set -euo pipefail
-# A display of its own, before the prefix is prepared (scripts/own-display.sh).
-[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
+scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
+# A display of its own, before the prefix is prepared (own-display.sh).
+[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$scripts/own-display.sh" "$0" "$@"
 
-build="$(cd "$1" && pwd)"
-driver="$2" setup_exe="$3"
+drives="$1" shots="$2" setup_exe="$3"
 shift 3
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-scripts="$here/../../scripts"
-# SETUP_E2E_DPI: a prefix of its own with that screen density (Wine reads it when the server starts).
-dpi="${SETUP_E2E_DPI:-}"
-prefix="$build/prefix-e2e${dpi:+-dpi$dpi}"
-drives="$build/e2e-drives${dpi:+-dpi$dpi}"   # its own game folder: the two runs may go side by side
+prefix="${SETUP_WINEPREFIX:?the test prefix}"
 
 "$scripts/ensure-wineprefix.sh" "$prefix"
 (
@@ -26,15 +20,11 @@ drives="$build/e2e-drives${dpi:+-dpi$dpi}"   # its own game folder: the two runs
   # Every program of the prefix runs in a Wine desktop of 1024 x 768, which draws title bars and
   # frames (there is no window manager under Xvfb) and keeps exit codes, unlike `explorer /desktop`.
   if [ ! -f "$prefix/.e2e-desktop" ]; then
-    export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+    . "$scripts/wine-env.sh" "$prefix"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
     touch "$prefix/.e2e-desktop"
-  fi
-  if [ -n "$dpi" ] && [ "$(cat "$prefix/.dpi" 2>/dev/null)" != "$dpi" ]; then
-    "$scripts/set-wine-dpi.sh" "$prefix" "$dpi"
-    echo "$dpi" > "$prefix/.dpi"
   fi
 ) 9>"$prefix.lock"
 
@@ -72,5 +62,5 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 export SETUP_E2E_EXE="$(realpath "$setup_exe")"
-export SETUP_E2E_SHOTS="$build/screenshots"
-"$scripts/wine-run.sh" --prefix="$prefix" "$driver" "$@"
+export SETUP_E2E_SHOTS="$shots"
+"$@"   # not exec: F: is unmounted when the driver has ended

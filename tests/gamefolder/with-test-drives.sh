@@ -1,27 +1,23 @@
 #!/usr/bin/env bash
-# Runs a test program under Wine in a prefix of its own, with the drives the game folder tests
-# search. Everything is set up before the program starts, because Wine reads drive types only
-# when its server starts:
+# Runs a test command with the drives the game folder tests search, in the Wine prefix
+# $SETUP_WINEPREFIX. Everything is set up before the command starts, because Wine reads drive types
+# only when its server starts:
 #   B:     a CD-ROM drive: never searched
 #   D:, E: fixed drives, emptied here; each test builds its own tree on them
 #   H:     a fixed drive with hostile trees: two symbolic links back to an ancestor, and folders whose paths run past
 #          the length an enumeration accepts
 #   Z:     the Linux root, a network drive in every test prefix: never searched
-# The prefix's user folders (Desktop, Documents, ...) are links to the Linux home folder; they
-# are replaced by empty folders, so a search of C: walks the prefix only.
-#   with-test-drives.sh WINE_RUN PREFIX DRIVES_DIR PROGRAM [ARGS...]
+#   with-test-drives.sh DRIVES_DIR COMMAND [ARGS...]      (COMMAND: scripts/wine-run.sh and the program)
 set -euo pipefail
-# A display of its own, before the prefix is prepared (scripts/own-display.sh).
-[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own-display.sh" "$0" "$@"
+scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
+# A display of its own, before the prefix is prepared (own-display.sh).
+[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$scripts/own-display.sh" "$0" "$@"
 
-wine_run="$1" prefix="$2" drives="$3"
-shift 3
-
-export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-scripts="$(dirname "$wine_run")"
+drives="$1"
+shift
+prefix="${SETUP_WINEPREFIX:?the test prefix}"
 "$scripts/ensure-wineprefix.sh" "$prefix"
+. "$scripts/wine-env.sh" "$prefix"
 
 rm -rf "$drives"
 mkdir -p "$drives/b" "$drives/d" "$drives/e" "$drives/h"
@@ -46,4 +42,4 @@ if ! grep -q '^"b:"="cdrom"' "$prefix/system.reg" 2>/dev/null; then
   wineserver -w || true
 fi
 
-exec "$wine_run" --prefix="$prefix" "$@"
+exec "$@"
