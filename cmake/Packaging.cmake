@@ -18,13 +18,14 @@ add_compile_options(
 
 # The runtime of the shipped executables. The compilers of these presets use the posix thread
 # model, which GoogleTest and the window tests need (std::mutex and std::thread exist only there
-# in GCC 12). Its runtime brings winpthread (26 KiB) into the one-threaded SETUP.exe: the guard
-# of function statics and the exception globals lock through it. The win32 thread model's
-# runtime of the same GCC locks through Windows instead. The two sets of headers differ only in
-# thread facilities, which the program's code does not use, so one compile of the libraries
-# serves the tests and SETUP.exe: the shipped executables link that runtime
-# (setup_shipped_runtime in resources/packaging puts its folder first, with -B) and no winpthread (-no-pthread), so that a use of a thread
-# facility in shipped code fails the link instead of bringing winpthread back.
+# in GCC 12). Its runtime brings winpthread (23 KiB on x86_64, 26 KiB on i686) into the
+# one-threaded SETUP.exe: the guard of function statics and the exception globals lock through
+# it. The win32 thread model's runtime of the same GCC locks through Windows instead. The two
+# sets of headers differ only in thread facilities, which the program's code does not use, so
+# one compile of the libraries serves the tests and SETUP.exe: the shipped executables link that
+# runtime (setup_shipped_runtime in resources/packaging puts its folder first, with -B) and no
+# winpthread (-no-pthread), so that a use of a thread facility in shipped code fails the link
+# instead of bringing winpthread back.
 execute_process(
   COMMAND ${SETUP_WIN32_THREADS_CXX} -print-libgcc-file-name
   OUTPUT_VARIABLE win32_threads_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE

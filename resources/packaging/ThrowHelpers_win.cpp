@@ -2,15 +2,14 @@
 // the helpers std::__throw_*, which libstdc++ keeps together in one object. That object builds
 // std::logic_error and its kin, whose message is the old copy-on-write string of the library's
 // former ABI; with it came a second string class, std::random_device and the string class's
-// explicit instantiations: 52 KiB of the x86_64 program, 75 KiB of the i686 one. These
+// explicit instantiations: 49 KiB of the x86_64 program, 79 KiB of the i686 one. These
 // definitions replace that object (with a static runtime the linker takes ours and never pulls
 // in the library's, so every helper of that object is defined here).
 //
 // They still throw, and what reaches the application's handler is still a std::exception with
-// the library's message (toolkit/Application_win.cpp shows it in the error box). Sizes nothing
-// can allocate (length_error, bad_array_new_length) throw std::bad_alloc, as the allocator does
-// itself for a size beyond max_size: whoever catches running out of memory, as MemoryStream
-// does, catches these too.
+// the library's message (toolkit/Application_win.cpp shows it in the error box). A size beyond
+// max_size (length_error) throws std::bad_alloc, as the allocator itself does for one: whoever
+// catches running out of memory, as MemoryStream does, catches it too.
 #include <bits/functexcept.h>  // the declarations replaced here
 
 #include <cstdarg>
