@@ -7,6 +7,8 @@ packages=(
   make cmake ninja-build pkg-config
   g++ clang libclang-rt-14-dev           # native build, sanitizers, libFuzzer
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix   # builds and tests (std::thread)
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32   # runtime of SETUP.exe (cmake/Packaging.cmake)
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   wine wine64                            # never wine32: 32-bit code cannot run on these machines
   xvfb x11-utils xdotool imagemagick

@@ -50,9 +50,6 @@ if [ -n "$sign_p12" ]; then
     echo "make-dist: osslsigncode is missing; run scripts/bootstrap.sh" >&2; exit 1; }
 fi
 
-# At most 256 KiB besides the payloads on x86_64; the i686 build's size is only reported.
-declare -A limit=([x86_64]=262144 [i686]=none)
-
 # A previous run's files never pass for this run's.
 rm -rf "$out"
 stage="$(mktemp -d "$(dirname "$out")/.dist.XXXXXX")"
@@ -65,14 +62,17 @@ refuse() {
 
 for build in "${builds[@]}"; do
   tools="$build/host-tools"
-  if [ ! -f "$tools/SETUP.path" ] || [ ! -f "$tools/SETUP.arch" ]; then
-    echo "make-dist: $build is not built; run: make dist" >&2
-    exit 1
-  fi
+  # Written by the build (tests/packaging): the executable, its machine, the resource names of
+  # its payloads and the size it may take beside them.
+  for f in SETUP.path SETUP.arch SETUP.payloads SETUP.size-limit; do
+    [ -f "$tools/$f" ] || { echo "make-dist: $build is not built; run: make dist" >&2; exit 1; }
+  done
   exe="$(cat "$tools/SETUP.path")"
   arch="$(cat "$tools/SETUP.arch")"
+  read -ra payloads < "$tools/SETUP.payloads"
+  size_limit="$(cat "$tools/SETUP.size-limit")"
   echo "== $(basename "$build"): $exe"
-  kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" GRA3 DAT2)"
+  kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" "${payloads[@]}")"
   if [ "$kind" = stand-ins ] && [ "$demo" != 1 ]; then
     configure=""
     for b in "${builds[@]}"; do
@@ -91,7 +91,7 @@ ${configure}  For a demo release with the stand-ins, named SETUP-demo.exe: make 
   "$pe_check" imports "$exe"
   "$pe_check" header "$exe" "$arch"
   "$pe_check" resources "$exe" "${demo_flag[@]}"
-  "$pe_check" size "$exe" "${limit[$arch]}" GRA3 DAT2
+  "$pe_check" size "$exe" "$size_limit" "${payloads[@]}"
   mkdir -p "$stage/$(basename "$build")"
   cp "$exe" "$stage/$(basename "$build")/$name"
 done

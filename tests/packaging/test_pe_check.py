@@ -3,7 +3,7 @@
 # SETUP.exe of this build, changed with pefile or byte for byte, and go through pe_check.py's
 # command line the way make-dist.sh runs it; faults a linker cannot produce in that file are
 # given to the check functions directly.
-#   test_pe_check.py SETUP.exe x86_64|i686 STANDIN_DIR stand-ins|game-data
+#   test_pe_check.py SETUP.exe x86_64|i686 STANDIN_DIR stand-ins|game-data PAYLOAD...
 import contextlib
 import copy
 import io
@@ -17,7 +17,8 @@ import pefile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe_check  # noqa: E402
 
-EXE, ARCH, STANDIN_DIR, KIND = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
+EXE, ARCH, STANDIN_DIR, KIND = sys.argv[1:5] if len(sys.argv) >= 7 else (None,) * 4
+PAYLOADS = sys.argv[5:]  # resource names; at least two, so that some can differ from the rest
 MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                         "../../resources/packaging/SETUP.manifest")
 DEMO = KIND == "stand-ins"
@@ -62,7 +63,7 @@ class Checks(unittest.TestCase):
         data = original()
         for check, args in (("imports", []), ("header", [ARCH]),
                             ("resources", ["--demo"] if DEMO else []),
-                            ("size", ["none", "GRA3", "DAT2"])):
+                            ("size", ["none", *PAYLOADS])):
             with self.subTest(check):
                 status, out = run(data, check, *args)
                 self.assertEqual(status, 0, out)
@@ -215,17 +216,17 @@ class Checks(unittest.TestCase):
     def test_size_leaves_out_the_payloads(self):
         data = original()
         pe = pefile.PE(data=data)
-        without, problems = pe_check.check_size(pe, len(data), None, ["GRA3", "DAT2"])
+        without, problems = pe_check.check_size(pe, len(data), None, PAYLOADS)
         self.assertEqual(problems, [])
         payload_bytes = sum(len(r[3]) for r in pe_check.resources_of(pe)
-                            if r[0] == pe_check.RT_RCDATA and r[1] in ("GRA3", "DAT2"))
+                            if r[0] == pe_check.RT_RCDATA and r[1] in PAYLOADS)
         self.assertGreater(payload_bytes, 0)
         self.assertEqual(without, len(data) - payload_bytes)
         cases = [  # limit, payloads, problems
-            (without, ["GRA3", "DAT2"], 0),
-            (without - 1, ["GRA3", "DAT2"], 1),
+            (without, PAYLOADS, 0),
+            (without - 1, PAYLOADS, 1),
             # A payload that is not there must not make the check pass by counting as zero bytes.
-            (len(data), ["GRA3", "DAT9"], 1),
+            (len(data), [*PAYLOADS[:-1], PAYLOADS[-1] + "X"], 1),
         ]
         for limit, names, count in cases:
             with self.subTest(limit=limit, names=names):
@@ -234,18 +235,19 @@ class Checks(unittest.TestCase):
 
     def test_payload_kind_compares_with_the_stand_ins(self):
         pe = pefile.PE(data=original())
-        found, problems = pe_check.payloads_of(pe, ["GRA3", "DAT2"])
+        found, problems = pe_check.payloads_of(pe, PAYLOADS)
         self.assertEqual(problems, [])
         self.assertEqual(pe_check.payload_kind(found, STANDIN_DIR), KIND)
         # Against stand-in folders that hold the file's own payloads, some of them, or none.
         flip = lambda b: bytes([b[0] ^ 1]) + b[1:]
-        for same, kind in (({"GRA3", "DAT2"}, "stand-ins"), ({"DAT2"}, None), (set(), "game-data")):
+        for same, kind in ((set(PAYLOADS), "stand-ins"), (set(PAYLOADS[1:]), None),
+                           (set(), "game-data")):
             with self.subTest(same=same), tempfile.TemporaryDirectory() as tmp:
                 for name, data in found.items():
                     with open(os.path.join(tmp, name + ".yp"), "wb") as f:
                         f.write(data if name in same else flip(data))
                 self.assertEqual(pe_check.payload_kind(found, tmp), kind)
-                status, out = run(original(), "payloads", tmp, "GRA3", "DAT2")
+                status, out = run(original(), "payloads", tmp, *PAYLOADS)
                 if kind is None:
                     self.assertEqual(status, 1, out)
                 else:
@@ -261,5 +263,5 @@ class Checks(unittest.TestCase):
 
 if __name__ == "__main__":
     if EXE is None:
-        sys.exit(__doc__ or "usage: test_pe_check.py SETUP.exe x86_64|i686 STANDIN_DIR KIND")
+        sys.exit("usage: test_pe_check.py SETUP.exe x86_64|i686 STANDIN_DIR KIND PAYLOAD PAYLOAD...")
     unittest.main(argv=sys.argv[:1])
