@@ -466,8 +466,12 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_EQ(c.expect, Expect::Write);
             EXPECT_EQ(e.Cause(), c.cause);
         }
-        if (c.gra3Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
-        if (c.data2Existed) EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
+        if (c.gra3Existed) {
+            EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
+        }
+        if (c.data2Existed) {
+            EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
+        }
         EXPECT_EQ(test::List(folder.Path()), before);
         // A lock that never lets go is waited out for the budget of the one step it holds, a brief
         // one for less, and a hard failure not at all.
@@ -478,8 +482,9 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
         else
             EXPECT_EQ(disk.PausedMilliseconds(), 0u);
-        if (c.expect == Expect::CreateData2 && c.waits && c.faults.front().op == Op::Check)
+        if (c.expect == Expect::CreateData2 && c.waits && c.faults.front().op == Op::Check) {
             EXPECT_EQ(disk.Calls(Op::CreateNew), 0) << "a file was made before the target was found held";
+        }
 
         ApplyUpdate(gameFolder);  // and the next try installs the whole set
         EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
@@ -613,7 +618,9 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
         EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", Junk(3000, 'g')));
         EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
         EXPECT_EQ(test::List(folder.Path()), before);
-        if (c.writesNothing) EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
+        if (c.writesNothing) {
+            EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
+        }
     }
 }
 
