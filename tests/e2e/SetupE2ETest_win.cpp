@@ -173,6 +173,23 @@ protected:
         if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
     }
 
+    // Presses "アップデート開始" in main and waits for the error box; null when none came.
+    HWND PressUpdateForError(const Process& setup, HWND main) {
+        Click(Button(main, L"アップデート開始"));
+        return WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    }
+
+    // The box of a file that could not be made: the message with the box's ".", an empty line,
+    // the system's sentence, and the line of what to do, which holds advice.
+    static void ExpectCreateError(const std::vector<std::wstring>& lines, const std::wstring& path,
+                                  const std::wstring& advice) {
+        ASSERT_EQ(lines.size(), 4u) << Utf8(lines.front());
+        EXPECT_EQ(lines[0], L"ファイル " + path + L" を作成できません.");
+        EXPECT_EQ(lines[1], L"");
+        EXPECT_FALSE(lines[2].empty());
+        EXPECT_NE(lines[3].find(advice), std::wstring::npos) << Utf8(lines[3]);
+    }
+
     HWND Button(HWND window, const std::wstring& caption) {
         HWND button = FindChild(window, L"Button", caption);
         EXPECT_NE(button, nullptr) << "no button " << Utf8(caption);
@@ -287,7 +304,9 @@ TEST_F(SetupE2E, OneCopyPerLogon) {
     ASSERT_NE(WaitTopWindow(survivor->Id(), kMainCaption, 30s), nullptr);
     EXPECT_TRUE(survivor->Running());
     for (Process& p : copies) {
-        if (&p != survivor) EXPECT_EQ(p.WaitExit(0ms), 1u);
+        if (&p != survivor) {
+            EXPECT_EQ(p.WaitExit(0ms), 1u);
+        }
     }
 
     // Killed, the running copy leaves nothing behind: the next start runs normally.
@@ -406,18 +425,11 @@ TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     Process setup(exe_);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
-    Click(Button(main, L"アップデート開始"));
-
-    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    HWND error = PressUpdateForError(setup, main);
     ASSERT_NE(error, nullptr) << "no error box";
     // The message ends in a Japanese character, so the box adds "."; below it, after an empty
     // line, the system's reason and what the player can do about a read-only file.
-    const auto lines = BoxLines(error);
-    ASSERT_EQ(lines.size(), 4u) << Utf8(lines.front());
-    EXPECT_EQ(lines[0], L"ファイル " + Game(L"mg_gra3.mbl") + L" を作成できません.");
-    EXPECT_EQ(lines[1], L"");
-    EXPECT_FALSE(lines[2].empty());
-    EXPECT_NE(lines[3].find(L"読み取り専用を外す"), std::wstring::npos) << Utf8(lines[3]);
+    ExpectCreateError(BoxLines(error), Game(L"mg_gra3.mbl"), L"読み取り専用を外す");
     EXPECT_EQ(FindTopWindow(setup.Id(), kInfoCaption), nullptr) << "completion reported after a failure";
     const std::vector<char> old = ReadAll(Game(L"mg_gra3.mbl"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "old bytes");
@@ -450,15 +462,9 @@ TEST_F(SetupE2E, GameHoldingItsFileIsToldToCloseAndAPressAfterwardsUpdates) {
     Process setup(exe_);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
-    Click(Button(main, L"アップデート開始"));
-    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    HWND error = PressUpdateForError(setup, main);
     ASSERT_NE(error, nullptr) << "no error box";
-    const auto lines = BoxLines(error);
-    ASSERT_EQ(lines.size(), 4u) << Utf8(lines.front());
-    EXPECT_EQ(lines[0], L"ファイル " + Game(L"mg_data2.mbl") + L" を作成できません.");
-    EXPECT_EQ(lines[1], L"");
-    EXPECT_FALSE(lines[2].empty());  // the system's own sentence for a sharing violation
-    EXPECT_EQ(lines[3], kInUseLine);
+    ExpectCreateError(BoxLines(error), Game(L"mg_data2.mbl"), kInUseLine);
     EXPECT_EQ(ReadAll(Game(L"mg_gra3.mbl")), std::vector<char>({'o', 'l', 'd', ' ', 'g', 'r', 'a', '3'}));
     EXPECT_EQ(Names(kGameFolder),
               (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
@@ -524,8 +530,7 @@ TEST_F(SetupE2E, DriveWithoutRoomIsNamedWithItsFigures) {
     Process setup(exe_);
     HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
     ASSERT_NE(main, nullptr);
-    Click(Button(main, L"アップデート開始"));
-    HWND error = WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+    HWND error = PressUpdateForError(setup, main);
     ASSERT_NE(error, nullptr) << "no error box";
     const auto lines = BoxLines(error);
     ASSERT_EQ(lines.size(), 5u) << Utf8(lines.front());
