@@ -8,6 +8,7 @@
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderPath.h"
 #include "toolkit/MessageDialog.h"
+#include "toolkit/Window.h"
 
 namespace setup {
 namespace {
@@ -28,12 +29,6 @@ AnsiString CurrentFolder() {
     const DWORD written = GetCurrentDirectoryA(n, path.data());
     path.resize(written < n ? written : 0);
     return path;
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 // The subfolders of folder, ordered by name as the user reads it (case ignored).
