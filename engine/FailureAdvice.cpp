@@ -3,29 +3,30 @@
 namespace setup::engine {
 namespace {
 
-constexpr const char* kPressAgain = "もう一度 [アップデート開始] を押してください。";
+// Whole sentences, not pieced together at run time: the texts read as they are written here.
+#define PRESS_AGAIN "もう一度 [アップデート開始] を押してください。"
 
-std::string Advice(Obstacle obstacle) {
+const char* Advice(Obstacle obstacle) {
     switch (obstacle) {
     case Obstacle::FileInUse:
-        return std::string("『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
-                           "そのファイルを使うプログラムを終了してから、") +
-               kPressAgain;
+        return "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
+               "そのファイルを使うプログラムを終了してから、" PRESS_AGAIN;
     case Obstacle::NoRoom:
-        return std::string("不要なファイルを削除して空きを作ってから、") + kPressAgain;
+        return "不要なファイルを削除して空きを作ってから、" PRESS_AGAIN;
     case Obstacle::FolderGone:
         return "ゲームのフォルダーが見つかりません。[アップデート先変更] でゲームのフォルダーを選び直してください。";
     case Obstacle::AccessDenied:
-        return std::string("このファイルかフォルダーへの書き込みが許可されていないか、ファイルが読み取り専用です。"
-                           "ファイルの読み取り専用を外すか、管理者として実行してから、") +
-               kPressAgain;
+        return "このファイルかフォルダーへの書き込みが許可されていないか、ファイルが読み取り専用です。"
+               "ファイルの読み取り専用を外すか、管理者として実行してから、" PRESS_AGAIN;
     case Obstacle::WriteProtected:
-        return std::string("ディスクが書き込み禁止になっています。書き込みできるようにしてから、") + kPressAgain;
+        return "ディスクが書き込み禁止になっています。書き込みできるようにしてから、" PRESS_AGAIN;
     case Obstacle::Other:
         break;
     }
-    return {};
+    return nullptr;
 }
+
+#undef PRESS_AGAIN
 
 }  // namespace
 
@@ -53,18 +54,29 @@ Obstacle ObstacleOf(SystemError error) {
 std::string FailureDetails(SystemError error) {
     if (error == win32::kNoError) return {};
     std::string details = SystemErrorText(error);
-    if (const std::string advice = Advice(ObstacleOf(error)); !advice.empty()) details += "\n" + advice;
+    if (const char* advice = Advice(ObstacleOf(error))) {
+        details += '\n';
+        details += advice;
+    }
     return details;
 }
 
 std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes) {
     // Half-width space between a figure's Latin unit and the Japanese that follows, none after "バイト".
-    const auto size = [](std::uint64_t bytes, Rounding rounding) {
-        std::string text = ReadableSize(bytes, rounding);
-        return static_cast<unsigned char>(text.back()) < 0x80 ? text + " " : text;
+    const auto append = [](std::string& text, std::uint64_t bytes, Rounding rounding) {
+        text += ReadableSize(bytes, rounding);
+        if (static_cast<unsigned char>(text.back()) < 0x80) text += ' ';
     };
-    return SystemErrorText(win32::kDiskFull) + "\n" + AnsiToUtf8(volume) + " の空きは " + size(freeBytes, Rounding::Down) +
-           "ですが、アップデートには " + size(neededBytes, Rounding::Up) + "必要です。\n" + Advice(Obstacle::NoRoom);
+    std::string details = SystemErrorText(win32::kDiskFull);
+    details += '\n';
+    details += AnsiToUtf8(volume);
+    details += " の空きは ";
+    append(details, freeBytes, Rounding::Down);
+    details += "ですが、アップデートには ";
+    append(details, neededBytes, Rounding::Up);
+    details += "必要です。\n";
+    details += Advice(Obstacle::NoRoom);
+    return details;
 }
 
 std::string ReadableSize(std::uint64_t bytes, Rounding rounding) {

@@ -27,15 +27,14 @@ bool IsBriefLock(SystemError error) {
            error == win32::kUnableToRemoveReplaced;
 }
 
-template <class Step>
-SystemError StagedFile::Retried(Step step) {
-    SystemError error = step();
+SystemError StagedFile::RetriedStep(SystemError (*step)(void*), void* context) {
+    SystemError error = step(context);
     for (unsigned waited = 0, pause = kFirstPauseMilliseconds; IsBriefLock(error) && waited < kLockWaitMilliseconds;
          pause *= 2) {
         const unsigned now = std::min(pause, kLockWaitMilliseconds - waited);
         files_.Pause(now);
         waited += now;
-        error = step();
+        error = step(context);
     }
     return error;
 }

@@ -111,9 +111,13 @@ private:
     // Creates a new file under the first free name of the target's name, a number and ".tmp" or
     // ".bak"; throws EFCreateError(target, why) when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name);
-    // Runs step until it succeeds or fails for good, pausing while it meets a brief lock.
+    // Runs step until it succeeds or fails for good, pausing while it meets a brief lock. One
+    // loop for every step: the step is a plain function and what it works on.
     template <class Step>
-    SystemError Retried(Step step);
+    SystemError Retried(Step step) {
+        return RetriedStep([](void* s) { return (*static_cast<Step*>(s))(); }, &step);
+    }
+    SystemError RetriedStep(SystemError (*step)(void*), void* context);
 
     FileSystem& files_;
     AnsiString target_;
