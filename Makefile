@@ -6,7 +6,11 @@
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
-PRESETS_RUN := native native-asan fuzz win64 win32
+NATIVE_PRESETS := native native-asan fuzz
+WINDOWS_PRESETS := win64 win32
+PRESETS_RUN := $(NATIVE_PRESETS) $(WINDOWS_PRESETS)
+# The set-up every build needs first; the lanes of `make test` have done it already.
+BOOTSTRAP ?= bootstrap
 
 .PHONY: all bootstrap build test run dist clean $(addprefix build-,$(PRESETS_RUN)) $(addprefix test-,$(PRESETS_RUN))
 
@@ -17,7 +21,7 @@ bootstrap:
 
 # Static pattern rules: make skips implicit (pattern) rules for phony targets, so a plain
 # "build-%:" rule would never run for them.
-$(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
+$(addprefix build-,$(PRESETS_RUN)): build-%: $(BOOTSTRAP)
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 
@@ -27,7 +31,11 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-test: $(addprefix test-,$(PRESETS_RUN))
+# Two lanes at once, the native configurations and the Windows ones, each one configuration after
+# the other: the Windows tests spend much of their time waiting on Wine and windows, and the native
+# builds use the cores meanwhile.
+test: bootstrap
+	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" "windows: $(WINDOWS_PRESETS)"
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
 
 run: build-win64

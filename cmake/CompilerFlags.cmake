@@ -19,6 +19,9 @@ endif()
 
 if(SETUP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # -O1, as the sanitizers advise, and line tables for their reports: g++ compiled a test file
+  # with them in half the time of -O2 -g.
+  add_compile_options(-O1 -g1)
   add_link_options(-fsanitize=address,undefined)
   # Index checks in std::array and std::vector: ASan sees no read past a constant table such as
   # the match lengths (an inline variable gets no red zone), the library's check does.

@@ -1,5 +1,5 @@
-# Test helpers. GoogleTest is built from Debian's sources so that the same framework serves the
-# native build and the Windows cross builds. Windows test programs run under Wine through
+# Test helpers. GoogleTest is Debian's: its prebuilt libraries in the native builds, and built
+# from its sources (the same version) in the Windows cross builds. Windows test programs run under Wine through
 # scripts/wine-run.sh (setup_add_windows_test below); a cross build without an emulator
 # (CMAKE_CROSSCOMPILING_EMULATOR, set by the win64 and win32 presets) builds its tests but does not
 # register them.
@@ -7,10 +7,18 @@
 enable_testing()
 
 set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
-if(NOT TARGET gtest)
+if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  # Compiling the framework took a minute of each native configuration (two under the sanitizers);
+  # an uninstrumented framework does not hide a fault of the code under test from them.
+  find_package(GTest CONFIG REQUIRED)
+  add_library(gmock INTERFACE)
+  target_link_libraries(gmock INTERFACE GTest::gmock)
+  add_library(gtest_main INTERFACE)
+  target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
 endif()
 
 # True when test programs of this build can be run here.
