@@ -31,11 +31,11 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-# Two lanes at once, the native configurations and the Windows ones, each one configuration after
-# the other: the Windows tests spend much of their time waiting on Wine and windows, and the native
-# builds use the cores meanwhile.
+# Three lanes at once: the native configurations one after the other, and each Windows build. The
+# Windows tests spend much of their time waiting on Wine and windows; the builds of the other lanes
+# use the cores meanwhile.
 test: bootstrap
-	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" "windows: $(WINDOWS_PRESETS)"
+	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" $(foreach p,$(WINDOWS_PRESETS),"$(p): $(p)")
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
 
 run: build-win64

@@ -2,7 +2,7 @@
 # Runs lanes of `make test-<preset>` side by side, the presets of one lane one after the other, and
 # fails when any lane fails. Each lane is "name: preset preset ..."; its lines are prefixed with
 # its name, and a lane stops at its first failing preset.
-#   run-lanes.sh "native: native native-asan fuzz" "windows: win64 win32"
+#   run-lanes.sh "native: native native-asan fuzz" "win64: win64" "win32: win32"
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,10 @@ run_lane() {
     make --no-print-directory BOOTSTRAP= "test-$preset" || return 1
   done
 }
+
+# Each build of a lane compiles as many files at once as there are cores (ninja's own default is
+# two more), so that lanes side by side do not crowd the cores with compilers.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 pids=() names=()
 for lane in "$@"; do
