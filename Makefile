@@ -31,11 +31,12 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-# Three lanes at once: the native configurations one after the other, and each Windows build. The
-# Windows tests spend much of their time waiting on Wine and windows; the builds of the other lanes
-# use the cores meanwhile.
+# Two lanes at once, the native configurations and the Windows ones, each one configuration after
+# the other: the Windows tests spend much of their time waiting on Wine and windows, and the builds
+# of the other lane use the cores meanwhile. win32 first, whose emulated tests take longest: the
+# lane that ends last then ends with win64's shorter ones.
 test: bootstrap
-	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" $(foreach p,$(WINDOWS_PRESETS),"$(p): $(p)")
+	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" "windows: win32 win64"
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
 
 run: build-win64

@@ -2,7 +2,7 @@
 # Runs lanes of `make test-<preset>` side by side, the presets of one lane one after the other, and
 # fails when any lane fails. Each lane is "name: preset preset ..."; its lines are prefixed with
 # its name, and a lane stops at its first failing preset.
-#   run-lanes.sh "native: native native-asan fuzz" "win64: win64" "win32: win32"
+#   run-lanes.sh "native: native native-asan fuzz" "windows: win32 win64"
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
