@@ -6,11 +6,7 @@
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
-NATIVE_PRESETS := native native-asan fuzz
-WINDOWS_PRESETS := win64 win32
-PRESETS_RUN := $(NATIVE_PRESETS) $(WINDOWS_PRESETS)
-# The set-up every build needs first; the lanes of `make test` have done it already.
-BOOTSTRAP ?= bootstrap
+PRESETS_RUN := native native-asan fuzz win64 win32
 
 .PHONY: all bootstrap build test run dist clean $(addprefix build-,$(PRESETS_RUN)) $(addprefix test-,$(PRESETS_RUN))
 
@@ -21,7 +17,7 @@ bootstrap:
 
 # Static pattern rules: make skips implicit (pattern) rules for phony targets, so a plain
 # "build-%:" rule would never run for them.
-$(addprefix build-,$(PRESETS_RUN)): build-%: $(BOOTSTRAP)
+$(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 
@@ -31,12 +27,7 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-# Two lanes at once, the native configurations and the Windows ones, each one configuration after
-# the other: the Windows tests spend much of their time waiting on Wine and windows, and the builds
-# of the other lane use the cores meanwhile. win32 first, whose emulated tests take longest: the
-# lane that ends last then ends with win64's shorter ones.
-test: bootstrap
-	scripts/run-lanes.sh "native: $(NATIVE_PRESETS)" "windows: win32 win64"
+test: $(addprefix test-,$(PRESETS_RUN))
 	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
 
 run: build-win64

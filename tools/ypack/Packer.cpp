@@ -53,76 +53,94 @@ struct Matches {
 // the chain is walked only while inside the window, every candidate's content is compared, so
 // hash collisions cost time but never change an answer. Lengths are nested (a match of length L
 // holds one of every shorter length), so a binary search over the table finds the longest.
+// The zero-prefixed data Z with, for each table length, the positions entered so far, by the hash
+// of the gram that starts there.
+class GramIndex {
+public:
+    explicit GramIndex(std::span<const std::uint8_t> data) : z_(kWindow + data.size(), 0) {
+        std::copy(data.begin(), data.end(), z_.begin() + kWindow);
+        power_[0] = 1;
+        for (std::size_t i = 1; i <= kMaxLength; ++i) power_[i] = power_[i - 1] * kBase;
+        // Entries older than the window are never followed, so the chains live in a ring of 4,096
+        // positions, or fewer when fewer positions are entered at all; the hash tables are sized
+        // to the entries a window can hold. (Small inputs, as in fuzzing, then set up little memory.)
+        const std::size_t entered = data.size() + kMaxLength;
+        ring_ = std::min<std::size_t>(4096, std::bit_ceil(entered));
+        bucketBits_ = std::clamp(static_cast<int>(std::bit_width(std::min<std::size_t>(entered, 4096))) + 3, 8, 15);
+        head_.assign(std::size_t{kLengthCount} << bucketBits_, -1);
+        chain_.assign(kLengthCount * ring_, -1);
+        chainHash_.assign(kLengthCount * ring_, 0);
+    }
+
+    const std::uint8_t* At(std::size_t at) const { return &z_[at]; }
+
+    // Most recent start j in [at - window, at) where the gram of length kMatchLengths[t] at `at`
+    // occurs and goes on to match `need` bytes in all (need >= the gram), or -1.
+    std::int64_t Recent(std::size_t at, int t, std::size_t need) {
+        const std::uint64_t h = GramHash(at, t);
+        const std::int64_t oldest = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kWindow);
+        for (std::int64_t j = head_[BucketOf(h, t)]; j >= oldest; j = chain_[Slot(t, j)]) {
+            if (chainHash_[Slot(t, j)] == h && std::memcmp(&z_[static_cast<std::size_t>(j)], &z_[at], need) == 0)
+                return j;
+        }
+        return -1;
+    }
+
+    void Insert(std::size_t at) {
+        for (int t = 0; t < kLengthCount && at + kMatchLengths[t] <= z_.size(); ++t) {
+            const std::uint64_t h = GramHash(at, t);
+            std::int32_t& first = head_[BucketOf(h, t)];
+            chain_[Slot(t, static_cast<std::int64_t>(at))] = first;
+            chainHash_[Slot(t, static_cast<std::int64_t>(at))] = h;
+            first = static_cast<std::int32_t>(at);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kBase = 0x100000001B3ull;
+
+    // Polynomial hashes of prefixes, kept in a ring: the grams read reach at most 128 ahead.
+    std::uint64_t PrefixAt(std::size_t i) {
+        while (prefixKnown_ < i) {
+            prefix_[(prefixKnown_ + 1) & 255] = prefix_[prefixKnown_ & 255] * kBase + z_[prefixKnown_] + 1;
+            ++prefixKnown_;
+        }
+        return prefix_[i & 255];
+    }
+    std::uint64_t GramHash(std::size_t at, int t) {
+        const std::size_t len = kMatchLengths[t];
+        return PrefixAt(at + len) - PrefixAt(at) * power_[len];
+    }
+    std::size_t BucketOf(std::uint64_t h, int t) const {
+        return (static_cast<std::size_t>(t) << bucketBits_) |
+               static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_));
+    }
+    std::size_t Slot(int t, std::int64_t j) const {
+        return static_cast<std::size_t>(t) * ring_ + (static_cast<std::size_t>(j) & (ring_ - 1));
+    }
+
+    std::vector<std::uint8_t> z_;
+    std::array<std::uint64_t, kMaxLength + 1> power_{};
+    std::array<std::uint64_t, 256> prefix_{};
+    std::size_t prefixKnown_ = 0;  // prefix_[i & 255] is valid for i <= prefixKnown_
+    std::size_t ring_ = 0;
+    int bucketBits_ = 0;
+    std::vector<std::int32_t> head_;
+    std::vector<std::int32_t> chain_;
+    std::vector<std::uint64_t> chainHash_;
+};
+
 Matches FindMatches(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     Matches m;
     m.best.assign(n, -1);
     m.bestDistance.assign(n, 0);
     m.finishDistance.assign(n, 0);
-
-    std::vector<std::uint8_t> z(kWindow + n, 0);
-    std::copy(data.begin(), data.end(), z.begin() + kWindow);
-    const std::size_t zSize = z.size();
-
-    // Polynomial hashes of prefixes, kept in a ring: the grams read reach at most 128 ahead.
-    constexpr std::uint64_t kBase = 0x100000001B3ull;
-    std::array<std::uint64_t, kMaxLength + 1> power{};
-    power[0] = 1;
-    for (std::size_t i = 1; i <= kMaxLength; ++i) power[i] = power[i - 1] * kBase;
-    std::array<std::uint64_t, 256> prefix{};
-    std::size_t prefixKnown = 0;  // prefix[i & 255] is valid for i <= prefixKnown
-    auto prefixAt = [&](std::size_t i) {
-        while (prefixKnown < i) {
-            prefix[(prefixKnown + 1) & 255] = prefix[prefixKnown & 255] * kBase + z[prefixKnown] + 1;
-            ++prefixKnown;
-        }
-        return prefix[i & 255];
-    };
-    auto gramHash = [&](std::size_t at, int t) {
-        const std::size_t len = kMatchLengths[t];
-        return prefixAt(at + len) - prefixAt(at) * power[len];
-    };
-
-    // Entries older than the window are never followed, so the chains live in a ring of 4,096
-    // positions, or fewer when fewer positions are entered at all; the hash tables are sized to
-    // the entries a window can hold. (Small inputs, as in fuzzing, then set up little memory.)
-    const std::size_t entered = n + kMaxLength;
-    const std::size_t ring = std::min<std::size_t>(4096, std::bit_ceil(entered));
-    const int bucketBits =
-        std::clamp(static_cast<int>(std::bit_width(std::min<std::size_t>(entered, 4096))) + 3, 8, 15);
-    std::vector<std::int32_t> head(std::size_t{kLengthCount} << bucketBits, -1);
-    std::vector<std::int32_t> chain(kLengthCount * ring, -1);
-    std::vector<std::uint64_t> chainHash(kLengthCount * ring, 0);
-    auto bucketOf = [bucketBits](std::uint64_t h, int t) {
-        return (static_cast<std::size_t>(t) << bucketBits) |
-               static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits));
-    };
-
-    // Most recent start j in [at - window, at) where the gram of length kMatchLengths[t] at `at`
-    // occurs and goes on to match `need` bytes in all (need >= the gram), or -1.
-    auto recent = [&](std::size_t at, int t, std::size_t need) -> std::int64_t {
-        const std::uint64_t h = gramHash(at, t);
-        const std::int64_t oldest = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kWindow);
-        for (std::int64_t j = head[bucketOf(h, t)]; j >= oldest; j = chain[t * ring + (j & (ring - 1))]) {
-            if (chainHash[t * ring + (j & (ring - 1))] == h &&
-                std::memcmp(&z[static_cast<std::size_t>(j)], &z[at], need) == 0)
-                return j;
-        }
-        return -1;
-    };
-    auto insert = [&](std::size_t at) {
-        for (int t = 0; t < kLengthCount && at + kMatchLengths[t] <= zSize; ++t) {
-            const std::uint64_t h = gramHash(at, t);
-            std::int32_t& first = head[bucketOf(h, t)];
-            chain[t * ring + (at & (ring - 1))] = first;
-            chainHash[t * ring + (at & (ring - 1))] = h;
-            first = static_cast<std::int32_t>(at);
-        }
-    };
+    GramIndex index(data);
 
     // Of the zeros only the last 128 positions are entered: further back every gram is all zeros
     // like one entered here, and a chain walk stops at the most recent equal gram anyway.
-    for (std::size_t at = kWindow - kMaxLength; at < kWindow; ++at) insert(at);
+    for (std::size_t at = kWindow - kMaxLength; at < kWindow; ++at) index.Insert(at);
 
     std::size_t carriedLength = 0;  // a match at p - 1 of this length gives one of length - 1 at p
     std::uint16_t carriedDistance = 0;
@@ -138,7 +156,7 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
         int hi = LargestIndexUpTo(std::min(left, kMaxLength)) + 1;  // first index known not to fit
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
-            const std::int64_t j = recent(at, mid, kMatchLengths[mid]);
+            const std::int64_t j = index.Recent(at, mid, kMatchLengths[mid]);
             if (j >= 0) {
                 lo = mid;
                 loDistance = static_cast<std::uint16_t>(static_cast<std::int64_t>(at) - j);
@@ -157,14 +175,14 @@ Matches FindMatches(std::span<const std::uint8_t> data) {
             // that length's chain; under 3 bytes there is no chain, and a scan is short.
             std::int64_t j = -1;
             if (lo >= 0) {
-                j = recent(at, lo, left);
+                j = index.Recent(at, lo, left);
             } else if (left < 3) {
                 for (std::size_t d = 1; d <= kWindow && j < 0; ++d)
-                    if (std::memcmp(&z[at - d], &z[at], left) == 0) j = static_cast<std::int64_t>(at - d);
+                    if (std::memcmp(index.At(at - d), index.At(at), left) == 0) j = static_cast<std::int64_t>(at - d);
             }
             if (j >= 0) m.finishDistance[p] = static_cast<std::uint16_t>(static_cast<std::int64_t>(at) - j);
         }
-        insert(at);
+        index.Insert(at);
     }
     return m;
 }
