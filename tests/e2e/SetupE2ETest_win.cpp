@@ -173,10 +173,18 @@ protected:
         if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
     }
 
-    // Presses "アップデート開始" in main and waits for the error box; null when none came.
-    HWND PressUpdateForError(const Process& setup, HWND main) {
+    // Presses "アップデート開始" in main and waits for the box of that caption (the error box or the
+    // completion message); null when none came.
+    HWND PressUpdateFor(const Process& setup, HWND main, const std::wstring& caption) {
         Click(Button(main, L"アップデート開始"));
-        return WaitTopWindow(setup.Id(), kErrorCaption, 60s);
+        return WaitTopWindow(setup.Id(), caption, 60s);
+    }
+    HWND PressUpdateForError(const Process& setup, HWND main) { return PressUpdateFor(setup, main, kErrorCaption); }
+
+    // Both game files hold what the build recorded of their payloads (CRC-32 of the decoded bytes).
+    static void ExpectPayloadsWritten() {
+        for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
+            EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
     }
 
     // The box of a file that could not be made: the message with the box's ".", an empty line,
@@ -441,8 +449,7 @@ TEST_F(SetupE2E, UpdateFailureShowsErrorBoxAndWindowStaysUsable) {
     // The window goes on: once the target is writable, the same button updates and ends.
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowVisible(main); }, 10s));
     SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_NORMAL);
-    Click(Button(main, L"アップデート開始"));
-    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    HWND info = PressUpdateFor(setup, main, kInfoCaption);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(ReadAll(Game(L"mg_gra3.mbl")).size(), engine::kRecordedPayloads[0].decodedSize);
     Click(Button(info, L"OK"));
@@ -473,11 +480,9 @@ TEST_F(SetupE2E, GameHoldingItsFileIsToldToCloseAndAPressAfterwardsUpdates) {
 
     game.Release();
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowVisible(main); }, 10s));
-    Click(Button(main, L"アップデート開始"));
-    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
+    HWND info = PressUpdateFor(setup, main, kInfoCaption);
     ASSERT_NE(info, nullptr) << "no completion after the game ended";
-    for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
-        EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
+    ExpectPayloadsWritten();
     Click(Button(info, L"OK"));
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
@@ -508,8 +513,7 @@ TEST_F(SetupE2E, BriefLockAfterThePressIsWaitedOut) {
         },
         60s));
     ASSERT_EQ(error, nullptr) << Utf8(BoxLines(error).front());
-    for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
-        EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
+    ExpectPayloadsWritten();
     EXPECT_EQ(Names(kGameFolder),
               (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
     Click(Button(info, L"OK"));
