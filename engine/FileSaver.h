@@ -52,8 +52,7 @@ public:
     // outcomes of a failure are ReplaceFile's: kUnableToMoveReplacement leaves both files where
     // they were; kUnableToMoveReplacement2 leaves the old file under the backup name and the new
     // one under its own; any other error changes nothing.
-    virtual SystemError Replace(const AnsiString& target, const AnsiString& replacement,
-                                const AnsiString& backup) = 0;
+    virtual SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) = 0;
     // Renames from to to, replacing a file there only when replaceExisting; writes through.
     virtual SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) = 0;
     // Copies from's content over to, creating or replacing it.

@@ -18,7 +18,8 @@ EFCreateError::EFCreateError(const AnsiString& path, SystemError cause)
 
 EWriteError::EWriteError(SystemError cause) : EStreamError(kWriteError, cause, engine::FailureDetails(cause)) {}
 
-EWriteError::EWriteError(SystemError cause, std::string details) : EStreamError(kWriteError, cause, std::move(details)) {}
+EWriteError::EWriteError(SystemError cause, std::string details)
+    : EStreamError(kWriteError, cause, std::move(details)) {}
 
 EWriteError EWriteError::NoRoom(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes) {
     return EWriteError(win32::kDiskFull, engine::NoRoomDetails(volume, neededBytes, freeBytes));

@@ -30,8 +30,7 @@ std::uint64_t RoomNeeded(PayloadResources& resources) {
 // Throws when the volume of the game folder has less room than needed: EFCreateError naming the
 // first file when the folder is gone (nothing could be written there), EWriteError::NoRoom when it
 // is full. A volume that does not say how much room it has is tried all the same.
-void CheckRoom(FileSystem& files, const AnsiString& gameFolder, const AnsiString& firstTarget,
-               std::uint64_t needed) {
+void CheckRoom(FileSystem& files, const AnsiString& gameFolder, const AnsiString& firstTarget, std::uint64_t needed) {
     std::uint64_t available = 0;
     AnsiString volume;
     const SystemError error = files.FreeSpace(gameFolder, available, volume);

@@ -58,8 +58,8 @@ public:
             {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
         unsigned style = 0;
         for (const std::string& item : p.value.items) {
-            const auto* found = std::find_if(std::begin(names), std::end(names),
-                                             [&](const auto& n) { return item == n.first; });
+            const auto* found =
+                std::find_if(std::begin(names), std::end(names), [&](const auto& n) { return item == n.first; });
             if (found == std::end(names)) Fail(p, "unknown font style '" + item + "'");
             style |= found->second;
         }
@@ -184,8 +184,8 @@ ControlSpec ReadControl(const Reader& read, const ObjectDesc& child) {
 
     static const std::pair<const char*, ControlKind> classes[] = {
         {"TButton", ControlKind::Button}, {"TLabel", ControlKind::Label}, {"TImage", ControlKind::Image}};
-    const auto* known = std::find_if(std::begin(classes), std::end(classes),
-                                     [&](const auto& c) { return child.className == c.first; });
+    const auto* known =
+        std::find_if(std::begin(classes), std::end(classes), [&](const auto& c) { return child.className == c.first; });
     if (known == std::end(classes)) read.Fail(child.line, "unknown control class " + child.className);
     if (member->second != known->second)
         read.Fail(child.line, "control " + child.name + " is a " + child.className + ", its member is not");

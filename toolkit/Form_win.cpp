@@ -95,8 +95,8 @@ void TForm::LoadFromText(const std::string& descriptionUtf8, const std::string& 
     forms::Bindings bound;
     for (const auto& [name, binding] : bindings_) bound.members[name] = binding.kind;
     for (const auto& [name, handler] : handlers_) bound.handlers.insert(name);
-    const forms::FormSpec spec = forms::ReadFormSpec(forms::ParseFormDescription(descriptionUtf8, sourceName),
-                                                     className_, bound, sourceName);
+    const forms::FormSpec spec =
+        forms::ReadFormSpec(forms::ParseFormDescription(descriptionUtf8, sourceName), className_, bound, sourceName);
     Build(spec);
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
@@ -144,8 +144,7 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
     }
     const SIZE here = FrameAround(style, exStyle);
     const SIZE atDesign = FrameAtDpi(style, exStyle, designDpi_, pixelsPerInch_);
-    const forms::Bounds b =
-        forms::PlaceForm(spec, pixelsPerInch_, {here.cx, here.cy}, {atDesign.cx, atDesign.cy});
+    const forms::Bounds b = forms::PlaceForm(spec, pixelsPerInch_, {here.cx, here.cy}, {atDesign.cx, atDesign.cy});
 
     fontHandle_.Reset(CreateFontFrom(font_));
     brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));

@@ -6,7 +6,8 @@
 
 namespace setup {
 
-static_assert(kAnsiCharset == ANSI_CHARSET && kDefaultCharset == DEFAULT_CHARSET && kShiftJisCharset == SHIFTJIS_CHARSET);
+static_assert(kAnsiCharset == ANSI_CHARSET && kDefaultCharset == DEFAULT_CHARSET &&
+              kShiftJisCharset == SHIFTJIS_CHARSET);
 static_assert(clBtnFace == static_cast<TColor>(0xFF000000u | COLOR_BTNFACE) &&
               clWindowText == static_cast<TColor>(0xFF000000u | COLOR_WINDOWTEXT));
 

@@ -66,12 +66,12 @@ bool Same(const ObjectDesc& a, const ObjectDesc& b) {
     return true;
 }
 
-#define FUZZ_ASSERT(condition)                                                             \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);            \
-            std::abort();                                                                  \
-        }                                                                                  \
+#define FUZZ_ASSERT(condition)                                                   \
+    do {                                                                         \
+        if (!(condition)) {                                                      \
+            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                        \
+        }                                                                        \
     } while (0)
 
 // A member for every child, of the kind its class names (a button for any other class), and a

@@ -140,9 +140,11 @@ std::vector<std::wstring> BoxLines(HWND box) {
     return lines;
 }
 
-const std::wstring kInUseLine = L"『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
-                                L"そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
-const std::wstring kNoRoomLine = L"不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
+const std::wstring kInUseLine =
+    L"『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
+    L"そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
+const std::wstring kNoRoomLine =
+    L"不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
 
 class SetupE2E : public ::testing::Test {
 protected:

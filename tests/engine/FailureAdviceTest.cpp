@@ -41,12 +41,18 @@ TEST(FailureDetails, GroupsTheCodesByWhatThePlayerCanDo) {
         SystemError error;
         Obstacle obstacle;
     } cases[] = {
-        {win32::kSharingViolation, Obstacle::FileInUse}, {win32::kLockViolation, Obstacle::FileInUse},
-        {win32::kUnableToRemoveReplaced, Obstacle::FileInUse}, {win32::kHandleDiskFull, Obstacle::NoRoom},
-        {win32::kDiskFull, Obstacle::NoRoom}, {win32::kFileNotFound, Obstacle::FolderGone},
-        {win32::kPathNotFound, Obstacle::FolderGone}, {win32::kAccessDenied, Obstacle::AccessDenied},
-        {win32::kWriteProtect, Obstacle::WriteProtected}, {win32::kGenFailure, Obstacle::Other},
-        {win32::kUnableToMoveReplacement, Obstacle::Other}, {win32::kUnableToMoveReplacement2, Obstacle::Other},
+        {win32::kSharingViolation, Obstacle::FileInUse},
+        {win32::kLockViolation, Obstacle::FileInUse},
+        {win32::kUnableToRemoveReplaced, Obstacle::FileInUse},
+        {win32::kHandleDiskFull, Obstacle::NoRoom},
+        {win32::kDiskFull, Obstacle::NoRoom},
+        {win32::kFileNotFound, Obstacle::FolderGone},
+        {win32::kPathNotFound, Obstacle::FolderGone},
+        {win32::kAccessDenied, Obstacle::AccessDenied},
+        {win32::kWriteProtect, Obstacle::WriteProtected},
+        {win32::kGenFailure, Obstacle::Other},
+        {win32::kUnableToMoveReplacement, Obstacle::Other},
+        {win32::kUnableToMoveReplacement2, Obstacle::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

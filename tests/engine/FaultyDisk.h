@@ -64,7 +64,8 @@ public:
         return *fault;
     }
     SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
-        return Fail(replaceExisting ? Op::MoveBack : Op::MoveNew, [&] { return disk_.Move(from, to, replaceExisting); });
+        return Fail(replaceExisting ? Op::MoveBack : Op::MoveNew,
+                    [&] { return disk_.Move(from, to, replaceExisting); });
     }
     SystemError Copy(const AnsiString& from, const AnsiString& to) override {
         return Fail(Op::Copy, [&] { return disk_.Copy(from, to); });
@@ -92,7 +93,9 @@ private:
             file_->Write(bytes, count / 2);
             return *fault;
         }
-        SystemError Flush() override { return disk_.Fail(Op::Flush, [&] { return file_->Flush(); }); }
+        SystemError Flush() override {
+            return disk_.Fail(Op::Flush, [&] { return file_->Flush(); });
+        }
         SystemError Close() override {
             // The handle is closed either way, as a failing CloseHandle leaves it.
             const SystemError closed = file_->Close();

@@ -407,25 +407,38 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
          true,
          {{Op::Replace, 2}, {Op::MoveBack, 1}},
          Expect::CreateData2},
-        {"second replace fails, the restore's rename is locked a while",
-         true,
-         true,
-         F{{Op::Replace, 2}} + FaultyDisk::Locked(Op::MoveBack, 1, 3),
-         Expect::CreateData2},
+        {"second replace fails, the restore's rename is locked a while", true, true,
+         F{{Op::Replace, 2}} + FaultyDisk::Locked(Op::MoveBack, 1, 3), Expect::CreateData2},
         {"no files yet, first move fails", false, false, {{Op::MoveNew, 1}}, Expect::CreateGra3},
         {"no files yet, second move fails", false, false, {{Op::MoveNew, 2}}, Expect::CreateData2},
         {"no mg_data2.mbl yet, its move fails", true, false, {{Op::MoveNew, 1}}, Expect::CreateData2},
         {"no mg_gra3.mbl yet, second replace fails", false, true, {{Op::Replace, 1}}, Expect::CreateData2},
         // ReplaceFile's own outcomes: both files where they were, or the old one under the backup
         // name, from where it goes back.
-        {"first replace leaves both files", true, true, {{Op::Replace, 1, win32::kUnableToMoveReplacement}},
-         Expect::CreateGra3, win32::kUnableToMoveReplacement},
-        {"second replace leaves both files", true, true, {{Op::Replace, 2, win32::kUnableToMoveReplacement}},
-         Expect::CreateData2, win32::kUnableToMoveReplacement},
-        {"first replace leaves the old file as backup", true, true,
-         {{Op::Replace, 1, win32::kUnableToMoveReplacement2}}, Expect::CreateGra3, win32::kUnableToMoveReplacement2},
-        {"second replace leaves the old file as backup", true, true,
-         {{Op::Replace, 2, win32::kUnableToMoveReplacement2}}, Expect::CreateData2, win32::kUnableToMoveReplacement2},
+        {"first replace leaves both files",
+         true,
+         true,
+         {{Op::Replace, 1, win32::kUnableToMoveReplacement}},
+         Expect::CreateGra3,
+         win32::kUnableToMoveReplacement},
+        {"second replace leaves both files",
+         true,
+         true,
+         {{Op::Replace, 2, win32::kUnableToMoveReplacement}},
+         Expect::CreateData2,
+         win32::kUnableToMoveReplacement},
+        {"first replace leaves the old file as backup",
+         true,
+         true,
+         {{Op::Replace, 1, win32::kUnableToMoveReplacement2}},
+         Expect::CreateGra3,
+         win32::kUnableToMoveReplacement2},
+        {"second replace leaves the old file as backup",
+         true,
+         true,
+         {{Op::Replace, 2, win32::kUnableToMoveReplacement2}},
+         Expect::CreateData2,
+         win32::kUnableToMoveReplacement2},
         {"old file left as backup, its way back locked a while", true, true,
          F{{Op::Replace, 1, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::MoveNew, 1, 2),
          Expect::CreateGra3, win32::kUnableToMoveReplacement2},
@@ -433,14 +446,14 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         {"mg_data2.mbl held for good, found before writing", true, true, FaultyDisk::Locked(Op::Check, 2, kForGood),
          Expect::CreateData2, win32::kSharingViolation, true},
         {"first stage's name locked for good", true, true,
-         FaultyDisk::Locked(Op::CreateNew, 1, kForGood, win32::kAccessDenied), Expect::CreateGra3,
-         win32::kAccessDenied, true},
+         FaultyDisk::Locked(Op::CreateNew, 1, kForGood, win32::kAccessDenied), Expect::CreateGra3, win32::kAccessDenied,
+         true},
         {"second replace locked for good", true, true,
          FaultyDisk::Locked(Op::Replace, 2, kForGood, win32::kUnableToRemoveReplaced), Expect::CreateData2,
          win32::kUnableToRemoveReplaced, true},
         {"no files yet, first move locked for good", false, false,
-         FaultyDisk::Locked(Op::MoveNew, 1, kForGood, win32::kLockViolation), Expect::CreateGra3,
-         win32::kLockViolation, true},
+         FaultyDisk::Locked(Op::MoveNew, 1, kForGood, win32::kLockViolation), Expect::CreateGra3, win32::kLockViolation,
+         true},
     };
     const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
     for (const auto& c : cases) {
@@ -475,7 +488,8 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         EXPECT_EQ(test::List(folder.Path()), before);
         // A lock that never lets go is waited out for the budget of the one step it holds, a brief
         // one for less, and a hard failure not at all.
-        const bool locked = std::any_of(c.faults.begin(), c.faults.end(), [](const auto& f) { return IsBriefLock(f.error); });
+        const bool locked =
+            std::any_of(c.faults.begin(), c.faults.end(), [](const auto& f) { return IsBriefLock(f.error); });
         if (c.waits)
             EXPECT_EQ(disk.PausedMilliseconds(), kLockWaitMilliseconds);
         else if (locked)
@@ -545,8 +559,9 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
         std::vector<std::string> lines;  // below the message, after the system's sentence
         bool writesNothing = false;
     };
-    const std::string inUse = "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
-                              "そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
+    const std::string inUse =
+        "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
+        "そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
     const std::string noRoom =
         "不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
     const std::string gone =
@@ -555,23 +570,37 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
         "このファイルかフォルダーへの書き込みが許可されていないか、ファイルが読み取り専用です。"
         "ファイルの読み取り専用を外すか、管理者として実行してから、もう一度 [アップデート開始] を押してください。";
     const std::string protectedDisk =
-        "ディスクが書き込み禁止になっています。書き込みできるようにしてから、もう一度 [アップデート開始] を押してください。";
+        "ディスクが書き込み禁止になっています。書き込みできるようにしてから、もう一度 [アップデート開始] "
+        "を押してください。";
     const Case cases[] = {
-        {"sharing violation", FaultyDisk::Locked(Op::Check, 2, 1000, win32::kSharingViolation), {}, "mg_data2.mbl",
-         {inUse}, true},
+        {"sharing violation",
+         FaultyDisk::Locked(Op::Check, 2, 1000, win32::kSharingViolation),
+         {},
+         "mg_data2.mbl",
+         {inUse},
+         true},
         {"lock violation", FaultyDisk::Locked(Op::Replace, 1, 1000, win32::kLockViolation), {}, "mg_gra3.mbl", {inUse}},
-        {"replaced file cannot be removed", FaultyDisk::Locked(Op::Replace, 2, 1000, win32::kUnableToRemoveReplaced),
-         {}, "mg_data2.mbl", {inUse}},
-        {"access denied", FaultyDisk::Locked(Op::CreateNew, 1, 1000, win32::kAccessDenied), {}, "mg_gra3.mbl",
+        {"replaced file cannot be removed",
+         FaultyDisk::Locked(Op::Replace, 2, 1000, win32::kUnableToRemoveReplaced),
+         {},
+         "mg_data2.mbl",
+         {inUse}},
+        {"access denied",
+         FaultyDisk::Locked(Op::CreateNew, 1, 1000, win32::kAccessDenied),
+         {},
+         "mg_gra3.mbl",
          {denied}},
         {"write protected", {{Op::CreateNew, 1, win32::kWriteProtect}}, {}, "mg_gra3.mbl", {protectedDisk}},
         {"file not found", {{Op::CreateNew, 2, win32::kFileNotFound}}, {}, "mg_data2.mbl", {gone}},
         {"path not found", {{Op::CreateNew, 1, win32::kPathNotFound}}, {}, "mg_gra3.mbl", {gone}},
         {"no advice for the unexpected", {{Op::Replace, 1, win32::kGenFailure}}, {}, "mg_gra3.mbl", {}},
-        {"volume short of room", {}, 300 * 1024, "",
-         {"D:\\ の空きは 300 KB ですが、アップデートには 600 KB 必要です。", noRoom}, true},
-        {"volume full", {}, 0, "", {"D:\\ の空きは 0 バイトですが、アップデートには 600 KB 必要です。", noRoom},
+        {"volume short of room",
+         {},
+         300 * 1024,
+         "",
+         {"D:\\ の空きは 300 KB ですが、アップデートには 600 KB 必要です。", noRoom},
          true},
+        {"volume full", {}, 0, "", {"D:\\ の空きは 0 バイトですが、アップデートには 600 KB 必要です。", noRoom}, true},
         {"disk full while writing", {{Op::Write, 2, win32::kDiskFull}}, {}, "", {}},
         {"handle disk full while writing", {{Op::Write, 1, win32::kHandleDiskFull}}, {}, "", {}},
     };
@@ -590,8 +619,9 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
         } catch (const EStreamError& e) {
             const bool writeError = dynamic_cast<const EWriteError*>(&e) != nullptr;
             EXPECT_EQ(writeError, c.message.empty());
-            EXPECT_EQ(e.Message(), c.message.empty() ? "ストリームへの書き込みエラー"
-                                                     : "ファイル " + AnsiToUtf8(folder / c.message) + " を作成できません");
+            EXPECT_EQ(e.Message(), c.message.empty()
+                                       ? "ストリームへの書き込みエラー"
+                                       : "ファイル " + AnsiToUtf8(folder / c.message) + " を作成できません");
             std::vector<std::string> lines;
             std::string details = e.Details();
             for (std::size_t at; (at = details.find('\n')) != std::string::npos; details.erase(0, at + 1))
@@ -608,7 +638,8 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
                     EXPECT_EQ(lines[1], c.lines[0]);
                 } else {
                     EXPECT_NE(lines[1].find(" の空きは "), std::string::npos) << lines[1];
-                    EXPECT_NE(lines[1].find("ですが、アップデートには 600 KB 必要です。"), std::string::npos) << lines[1];
+                    EXPECT_NE(lines[1].find("ですが、アップデートには 600 KB 必要です。"), std::string::npos)
+                        << lines[1];
                 }
                 EXPECT_EQ(lines[2], noRoom);
             } else {
