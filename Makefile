@@ -23,7 +23,7 @@ $(addprefix build-,$(PRESETS_RUN)): build-%: bootstrap
 
 build: $(addprefix build-,$(PRESETS_RUN))
 
-# Every Windows test makes its own X display (scripts/own-display.sh), so ctest runs as it is.
+# Every Windows test makes its own X display (scripts/wine-run.sh), so ctest runs as it is.
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 

@@ -19,10 +19,12 @@ prefix="$build/prefix-demo"
 game="$build/demo-drive-d/ROKEM/カルドネア"
 [ -f "$setup_exe" ] || { echo "run-demo: $setup_exe is missing; build the win64 preset first" >&2; exit 1; }
 
-# A copy of the build's template prefix, like every test's (ensure-wineprefix.sh); making the
-# template itself, the first time, takes about a minute.
-"$here/ensure-wineprefix.sh" "$prefix"
-. "$here/wine-env.sh" "$prefix"
+# A copy of the build's template prefix, like every test's; making the template itself, the first
+# time, takes about a minute.
+. "$here/wine-lib.sh"
+"$here/wineprefix.sh" make "$build/wineprefix-template"
+"$here/wineprefix.sh" copy "$build/wineprefix-template" "$prefix"
+wine_env "$prefix"
 
 # The demo game: the search looks for KLDN.EXE, the manual choice for mg_data.mbl.
 mkdir -p "$game"
@@ -34,6 +36,7 @@ wine reg delete 'HKCU\Software\ROKEM' /f >/dev/null 2>&1 || true
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "run-demo: SETUP.exe is starting on $DISPLAY (demo game: D:\\ROKEM\\カルドネア -> $game)"
+  wine_settings 'HKEY_CURRENT_USER\Software\Wine\Explorer' '"Desktop"=-'   # your own desktop
   set +e
   wine "$setup_exe"
   code=$?
@@ -46,32 +49,33 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exit 0
 fi
 
-# No display: an Xvfb of our own, the program in a Wine desktop (which draws the title bars).
+# No display: an Xvfb of our own, the program in a Wine desktop (which draws the title bars), the
+# same kind of desktop every window test runs in.
 [ -f "$wait_window" ] || { echo "run-demo: $wait_window is missing; build the win64 preset first" >&2; exit 1; }
 shots="$build/screenshots"
 mkdir -p "$shots"
 shot="$shots/demo-first-run.png"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
-  # wait-window starts SETUP.exe in the desktop and prints "shown" once its dialog is up (windows
-  # are found only from inside the same desktop). explorer returns only when the desktop is
-  # empty, so its output is watched instead of waited for.
-  out="$(mktemp)"
-  wine explorer /desktop=demo,1024x768 "$2" "アップデート先の変更" 60 "$(winepath -w "$1")" > "$out" &
-  for _ in $(seq 1 70); do
-    grep -q shown "$out" && break
-    sleep 1
-  done
-  if grep -q shown "$out"; then
-    sleep 1   # let it finish painting
-    import -window root "$3"
-    status=0
-  else
-    echo "run-demo: the destination dialog did not show within 60 s" >&2
-    status=1
-  fi
-  wineserver -k || true   # ends the demo copy and its desktop: nothing else runs in this prefix
-  wait || true
-  rm -f "$out"
-  exit $status
-' run-demo "$setup_exe" "$wait_window" "$shot"
+own_display
+wine_settings 'HKEY_CURRENT_USER\Software\Wine\Explorer' '"Desktop"="demo"' \
+  'HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops' '"demo"="1024x768"'
+# wait-window starts SETUP.exe and prints "shown" once its dialog is up; SETUP.exe then keeps
+# running, so its output is watched instead of waited for.
+out="$(mktemp)"
+wine "$wait_window" "アップデート先の変更" 60 "$(winepath -w "$setup_exe")" >"$out" &
+for _ in $(seq 1 70); do
+  grep -q shown "$out" && break
+  sleep 1
+done
+status=0
+if grep -q shown "$out"; then
+  sleep 1   # let it finish painting
+  import -window root "$shot"
+else
+  echo "run-demo: the destination dialog did not show within 60 s" >&2
+  status=1
+fi
+restart_wineserver   # ends the demo copy and its desktop: nothing else runs in this prefix
+wait || true
+rm -f "$out"
+[ "$status" -eq 0 ] || exit "$status"
 echo "run-demo: no display, so SETUP.exe ran under Xvfb; its first window: $shot"

@@ -94,7 +94,7 @@ link_launchers() {
   mkdir -p "$dir/bin" "$dir/lib/wine"
   ln -sfn "$launchers/wine-i386" "$dir/lib/wine/wine"
   ln -sfn "$launchers/wine" "$dir/bin/wine"
-  ln -sfn "$launchers/wineboot" "$dir/bin/wineboot"
+  ln -sfn "$launchers/wine-program" "$dir/bin/wineboot"
   ln -sfn "$launchers/wine-program" "$dir/bin/winepath"
   ln -sfn "$launchers/wine-program" "$dir/bin/winecfg"
 }

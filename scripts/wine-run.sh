@@ -1,47 +1,69 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in a Wine prefix of its own: the cross builds' test emulator,
-# and the runner under every Windows test.
-#   wine-run.sh [--prefix=DIR] [--locale=LANG] [--dpi=N] [--desktop=NAME,WxH] PROGRAM [ARGS...]
-# --prefix  the prefix (default $SETUP_WINEPREFIX, else ./wineprefix), a copy of the build's
-#           template made on first use (ensure-wineprefix.sh)
-# --locale  Wine started in another locale than ja_JP.UTF-8 (code page 932): en_US.UTF-8 gives
-#           code page 1252, for the tests that show that the windows' Japanese does not depend on it
-# --dpi     the prefix's screen density
-# --desktop the program in a Wine desktop of that name and size (`explorer /desktop`), which draws
-#           title bars and frames; explorer does not pass the exit code on
-#
-# Every run has an X display of its own (own-display.sh), at least as large as the desktop, unless
-# a test script above it already gave it one. When the program has ended, the run waits for the
-# prefix's Wine server to end too, so that nothing of it (a Wine desktop, a message box) outlives
-# its display into the next test that uses the prefix.
+# Runs a Windows program under Wine: the one runner under every Windows test.
+#   wine-run.sh --prefix=DIR [--locale=LANG] [--dpi=N] [--desktop=NAME,WxH]
+#               [--hook SCRIPT [ARG...] --] PROGRAM [ARG...]
+# In order:
+#   1. an X display of its own, a private Xvfb at least as large as the desktop: no window of
+#      another test can cover this one's, show in its screenshots or take its focus;
+#   2. the Wine prefix DIR, a copy of the build's template ("wineprefix-template" beside DIR,
+#      made by the test wineprefix_template), made on first use and kept;
+#   3. what the prefix's Wine server reads when it starts: the screen density (--dpi) and the Wine
+#      desktop every program of the prefix runs in (--desktop; it draws title bars and frames,
+#      which there are none of without a window manager);
+#   4. the hook, if any, with the display and the Wine environment set (WINEPREFIX names the
+#      prefix): it prepares what the test needs (drives, files) and runs the rest of its command
+#      line, `wine PROGRAM ARG...`; without one, that command runs directly;
+#   5. a wait for the prefix's Wine server to end, so that nothing of this run (a desktop, a
+#      message box) outlives its display into the next run in the prefix.
+# --locale: Wine started in another locale than ja_JP.UTF-8 (code page 932); en_US.UTF-8 gives
+# code page 1252. The exit status is the program's (or the hook's).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/wine-lib.sh"
 
-prefix="${SETUP_WINEPREFIX:-$PWD/wineprefix}" locale="" dpi=() desktop=()
-args=("$@")
+prefix="" locale="" dpi="" desktop="" hook=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --prefix=*) prefix="${1#--prefix=}" ;;
+    --prefix=*) prefix="$(realpath -m "${1#--prefix=}")" ;;
     --locale=*) locale="${1#--locale=}" ;;
-    --dpi=*) dpi=("$1") ;;
-    --desktop=*) desktop=(explorer "/desktop=${1#--desktop=}") ;;
+    --dpi=*) dpi="${1#--dpi=}" ;;
+    --desktop=*) desktop="${1#--desktop=}" ;;
+    --hook)
+      shift
+      while [ $# -gt 0 ] && [ "$1" != -- ]; do hook+=("$1"); shift; done
+      [ $# -gt 0 ] || { echo "wine-run: --hook without its closing --" >&2; exit 2; }
+      ;;
     *) break ;;
   esac
   shift
 done
+[ -n "$prefix" ] && [ $# -gt 0 ] || { echo "usage: wine-run.sh --prefix=DIR [options] PROGRAM [ARG...]" >&2; exit 2; }
 
-if [ -z "${SETUP_OWN_DISPLAY:-}" ]; then
-  if [ ${#desktop[@]} -gt 0 ]; then
-    size="${desktop[1]##*,}"
-    if [ "${size%x*}" -gt 1024 ] || [ "${size#*x}" -gt 768 ]; then export SETUP_DISPLAY_SIZE="$size"; fi
+own_display "${desktop##*,}"
+"$here/wineprefix.sh" copy "$(dirname "$prefix")/wineprefix-template" "$prefix"
+wine_env "$prefix" "$locale"
+
+# Settings the Wine server reads when it starts, written when they differ from the last run's.
+(
+  flock 9
+  settings="dpi=$dpi desktop=$desktop"
+  if [ "$(cat "$prefix/.setup-settings" 2>/dev/null)" != "$settings" ]; then
+    explorer=('HKEY_CURRENT_USER\Software\Wine\Explorer')
+    if [ -n "$desktop" ]; then
+      explorer+=("\"Desktop\"=\"${desktop%%,*}\"" 'HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops'
+                 "\"${desktop%%,*}\"=\"${desktop##*,}\"")
+    else
+      explorer+=('"Desktop"=-')
+    fi
+    density="$(printf '"LogPixels"=dword:%08x' "${dpi:-96}")"
+    wine_settings "${explorer[@]}" 'HKEY_CURRENT_USER\Control Panel\Desktop' "$density" \
+      'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' "$density"
+    restart_wineserver
+    echo "$settings" >"$prefix/.setup-settings"
   fi
-  exec "$here/own-display.sh" "$0" "${args[@]}"
-fi
-
-"$here/ensure-wineprefix.sh" "${dpi[@]}" "$prefix"
-. "$here/wine-env.sh" "$prefix" "$locale"
+) 9>"$prefix.lock"
 
 status=0
-wine "${desktop[@]}" "$@" || status=$?
+"${hook[@]}" wine "$@" || status=$?
 wineserver -w || true
 exit "$status"

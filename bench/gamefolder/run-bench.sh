@@ -15,10 +15,7 @@ if [ ! -f "$work/tree.done" ]; then
   touch "$work/tree.done"
 fi
 
-# The prefix is made on first use by wine-run.sh; it needs to exist before T: can be linked.
-if [ ! -f "$prefix/.setup-ready" ]; then
-  "$wine_run" --prefix="$prefix" cmd /c exit >/dev/null 2>&1 || true
-fi
-ln -sfn "$tree" "$prefix/dosdevices/t:"
-
-exec "$wine_run" --prefix="$prefix" "$bench" T: "$rounds"
+# The prefix is a copy of the build's template, made on first use by wine-run.sh; the hook links
+# T: once it is there.
+"$(dirname "$wine_run")/wineprefix.sh" make "$(dirname "$prefix")/wineprefix-template"
+exec "$wine_run" --prefix="$prefix" --hook "$here/link-tree.sh" "$tree" -- "$bench" T: "$rounds"

@@ -8,18 +8,14 @@ set -euo pipefail
 wine_run="$1" prefix="$2" bench="$3" baseline="$4" setup="$5" packaged="$6"
 rounds="${ROUNDS:-30}"
 
+"$(dirname "$wine_run")/wineprefix.sh" make "$(dirname "$prefix")/wineprefix-template"
 "$wine_run" --prefix="$prefix" reg add 'HKCU\Software\ROKEM\KLDN' /v GameDir /t REG_SZ \
   /d 'C:\KLDN\' /f >/dev/null
 mkdir -p "$prefix/drive_c/KLDN"
 touch "$prefix/drive_c/KLDN/KLDN.EXE" "$prefix/drive_c/KLDN/mg_data.mbl"
-# Let this prefix's Wine server end, so the benchmark's programs start on the X display below.
-WINEPREFIX="$prefix" wineserver -w
 
 windows_path() { local p; p="$(realpath "$1")"; echo "Z:${p//\//\\}"; }
-# The Wine server is ended inside the X session, before Xvfb goes away under Wine's programs.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c \
-  '"$1" --prefix="$2" "${@:3}"; rc=$?; WINEPREFIX="$2" wineserver -k; exit $rc' _ \
-  "$wine_run" "$prefix" "$bench" "$rounds" \
-    "$(windows_path "$baseline")" "One window" \
-    "$(windows_path "$setup")" "『カルドネア』アップデーター" \
-    "$(windows_path "$packaged")" "One window"
+"$wine_run" --prefix="$prefix" "$bench" "$rounds" \
+  "$(windows_path "$baseline")" "One window" \
+  "$(windows_path "$setup")" "『カルドネア』アップデーター" \
+  "$(windows_path "$packaged")" "One window"

@@ -1,32 +1,15 @@
 #!/usr/bin/env bash
-# Runs the end-to-end driver against the real SETUP.exe in the Wine prefix $SETUP_WINEPREFIX.
-#   run-e2e.sh DRIVES_DIR SHOTS_DIR SETUP_EXE COMMAND [ARGS...]   (COMMAND: wine-run.sh and the driver)
-# Prepares the prefix's drives: D: holds the game folder (the driver fills it for each test), E:
-# a tree of 4,000 folders without the game, so that a search that misses D: lasts long enough
-# to be aborted, F: a drive too small for the update (as root). C: is the prefix's own small tree; Z: is a network drive, never searched.
-# Runs on an X display of its own; screenshots go to SHOTS_DIR.
+# The end-to-end tests' hook (scripts/wine-run.sh --hook): prepares the drives of the Wine prefix
+# $WINEPREFIX, then runs the driver against the real SETUP.exe.
+#   run-e2e.sh DRIVES_DIR SHOTS_DIR SETUP_EXE COMMAND [ARGS...]
+# D: holds the game folder (the driver fills it for each test), E: a tree of 4,000 folders without
+# the game, so that a search that misses D: lasts long enough to be aborted, F: a drive too small
+# for the update (as root). C: is the prefix's own small tree; Z: is a network drive, never
+# searched. Screenshots go to SHOTS_DIR.
 set -euo pipefail
-scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
-# A display of its own, before the prefix is prepared (own-display.sh).
-[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$scripts/own-display.sh" "$0" "$@"
-
 drives="$1" shots="$2" setup_exe="$3"
 shift 3
-prefix="${SETUP_WINEPREFIX:?the test prefix}"
-
-"$scripts/ensure-wineprefix.sh" "$prefix"
-(
-  flock 9
-  # Every program of the prefix runs in a Wine desktop of 1024 x 768, which draws title bars and
-  # frames (there is no window manager under Xvfb) and keeps exit codes, unlike `explorer /desktop`.
-  if [ ! -f "$prefix/.e2e-desktop" ]; then
-    . "$scripts/wine-env.sh" "$prefix"
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-    wineserver -w
-    touch "$prefix/.e2e-desktop"
-  fi
-) 9>"$prefix.lock"
+prefix="${WINEPREFIX:?run by wine-run.sh --hook}"
 
 # D: as a Windows system drive. The search meets its hazards first (Wine lists names in NTFS's
 # order): the recycle bin with a deleted copy of the game, then "Documents and Settings", a link
@@ -56,7 +39,7 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$f"
   mountpoint -q "$f" && umount "$f"
   if mount -t tmpfs -o size=300k tmpfs "$f" 2>/dev/null; then
-    trap 'umount "$f" 2>/dev/null || true' EXIT
+    trap 'wineserver -w || true; umount "$f" 2>/dev/null || true' EXIT
     ln -sfn "$f" "$prefix/dosdevices/f:"
   fi
 fi

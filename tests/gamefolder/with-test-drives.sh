@@ -1,23 +1,19 @@
 #!/usr/bin/env bash
-# Runs a test command with the drives the game folder tests search, in the Wine prefix
-# $SETUP_WINEPREFIX. Everything is set up before the command starts, because Wine reads drive types
-# only when its server starts:
+# The game folder tests' hook (scripts/wine-run.sh --hook): prepares the drives they search in
+# the Wine prefix $WINEPREFIX, then runs the test command. Everything is set up before the command
+# starts, because Wine reads drive types only when its server starts:
 #   B:     a CD-ROM drive: never searched
 #   D:, E: fixed drives, emptied here; each test builds its own tree on them
 #   H:     a fixed drive with hostile trees: two symbolic links back to an ancestor, and folders whose paths run past
 #          the length an enumeration accepts
 #   Z:     the Linux root, a network drive in every test prefix: never searched
-#   with-test-drives.sh DRIVES_DIR COMMAND [ARGS...]      (COMMAND: scripts/wine-run.sh and the program)
+#   with-test-drives.sh DRIVES_DIR COMMAND [ARGS...]
 set -euo pipefail
-scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
-# A display of its own, before the prefix is prepared (own-display.sh).
-[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$scripts/own-display.sh" "$0" "$@"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-lib.sh"
 
 drives="$1"
 shift
-prefix="${SETUP_WINEPREFIX:?the test prefix}"
-"$scripts/ensure-wineprefix.sh" "$prefix"
-. "$scripts/wine-env.sh" "$prefix"
+prefix="${WINEPREFIX:?run by wine-run.sh --hook}"
 
 rm -rf "$drives"
 mkdir -p "$drives/b" "$drives/d" "$drives/e" "$drives/h"
@@ -38,8 +34,7 @@ touch "$deep/KLDN.EXE"
 
 if ! grep -q '^"b:"="cdrom"' "$prefix/system.reg" 2>/dev/null; then
   wine reg add 'HKLM\Software\Wine\Drives' /v b: /d cdrom /f >/dev/null 2>&1
-  wineserver -k || true
-  wineserver -w || true
+  restart_wineserver
 fi
 
 exec "$@"

@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
-# Shows that a test prefix keeps what a test writes to itself. Makes the prefix $SETUP_WINEPREFIX
-# and a second one beside it afresh from the template, runs COMMAND (a registry write in the first,
-# through wine-run.sh), writes a new file on its C: and appends to its win.ini, then checks that
-# none of it reached the template or the second prefix, that the system files are shared (one
-# inode for all three) and everything else is a file of the prefix's own.
+# Shows that a test prefix keeps what a test writes to itself; a hook of scripts/wine-run.sh, run
+# in the prefix $WINEPREFIX. Makes it and a second one beside it afresh from the template, runs
+# COMMAND (a registry write in the first), writes a new file on its C: and appends to its win.ini,
+# then checks that none of it reached the template or the second prefix, that the system files are
+# shared (one inode for all three) and everything else is a file of the prefix's own.
 #   check-prefix-isolation.sh COMMAND [ARGS...]
 set -euo pipefail
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)"
-[ -n "${SETUP_OWN_DISPLAY:-}" ] || exec "$scripts/own-display.sh" "$0" "$@"
+. "$scripts/wine-lib.sh"
 
-own="${SETUP_WINEPREFIX:?the test prefix}"
+own="${WINEPREFIX:?run by wine-run.sh --hook}"
 other="$own-other"
 template="$(dirname "$own")/wineprefix-template"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-in_prefix() { (. "$scripts/wine-env.sh" "$1" && shift && "$@"); }
+in_prefix() { (wine_env "$1" && shift && "$@"); }
 
+wineserver -w || true
 rm -rf "$own" "$other"
-"$scripts/ensure-wineprefix.sh" "$own"
-"$scripts/ensure-wineprefix.sh" "$other"
+"$scripts/wineprefix.sh" copy "$template" "$own"
+"$scripts/wineprefix.sh" copy "$template" "$other"
 before="$(mktemp -d)"
 trap 'rm -rf "$before"' EXIT
 for p in template other; do
@@ -54,7 +55,7 @@ cmp -s <(inodes "$template") <(inodes "$own") || fail "the system files are not 
 linked="$(cd "$own" && xargs -0 stat -c '%h %F|%n' <"$template/.setup-owned" | awk -F'|' '$1 ~ /regular/ && $1 + 0 > 1')"
 [ -z "$linked" ] || fail "files the prefix may change are links: $linked"
 
-"$scripts/wineprefix-template.sh" check "$template" || fail "the template's shared files changed"
+"$scripts/wineprefix.sh" check "$template" || fail "the template's shared files changed"
 rm -rf "$other"
 [ "$failures" -eq 0 ] && echo "wineprefix_isolation: ok"
 exit $((failures > 0))

@@ -1,0 +1,68 @@
+# shellcheck shell=bash
+# What every script here that runs Wine shares; sourced, not run.
+#
+#   wine_env PREFIX [LOCALE]  Wine quiet, no Mono or Gecko prompts, the prefix, and the Japanese
+#                             locale (ANSI code page 932) unless LOCALE names another
+#                             (en_US.UTF-8 gives code page 1252). With SETUP_WINE32_DIR set, the
+#                             private Wine there (setup-wine32.sh), whose 32-bit half runs under
+#                             qemu, instead of the system's: the one place that choice is made.
+#   own_display [WxH]         a private Xvfb for this shell and its children (1024x768 unless
+#                             WxH is larger), ended when the shell exits
+#   restart_wineserver        ends the prefix's Wine server and waits for it, so that settings
+#                             read only when it starts (drive types, screen density) take effect
+#   wine_settings NAME VALUE...  registry values of the prefix in one regedit run: each NAME is a
+#                             key, each VALUE a line '"name"="data"' or '"name"=dword:...'
+
+wine_env() {
+  export WINEPREFIX="$1"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  export LANG="${2:-ja_JP.UTF-8}" LC_ALL="${2:-ja_JP.UTF-8}"
+  if [ -n "${SETUP_WINE32_DIR:-}" ] && [[ ":$PATH:" != *":$SETUP_WINE32_DIR/bin:"* ]]; then
+    export PATH="$SETUP_WINE32_DIR/bin:$PATH"
+  fi
+}
+
+# The server picks a free display number itself (-displayfd), so that tests started together never
+# race for one. No window of another test can cover this one's, show in its screenshots or take
+# its focus.
+own_display() {
+  local size="1024x768" fifo number
+  if [ -n "${1:-}" ] && { [ "${1%x*}" -gt 1024 ] || [ "${1#*x}" -gt 768 ]; }; then size="$1"; fi
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  _setup_xvfb=$!
+  trap 'kill "$_setup_xvfb" 2>/dev/null || true; wait "$_setup_xvfb" 2>/dev/null || true' EXIT
+  if ! read -r -t 30 number <"$fifo"; then
+    rm -f "$fifo"
+    echo "own_display: Xvfb did not start" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+}
+
+restart_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+
+# regedit reads .reg files in the ANSI code page: ASCII names only here.
+wine_settings() {
+  local file
+  file="$(mktemp --suffix=.reg)"
+  {
+    printf 'REGEDIT4\r\n'
+    while [ $# -gt 0 ]; do
+      case "$1" in
+        \"*) printf '%s\r\n' "$1" ;;
+        *) printf '\r\n[%s]\r\n' "$1" ;;
+      esac
+      shift
+    done
+    printf '\r\n'
+  } >"$file"
+  wine regedit /S "Z:${file//\//\\}" >/dev/null 2>&1   # drive Z: is the Linux root
+  rm -f "$file"
+}
