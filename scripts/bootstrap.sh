@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   make cmake ninja-build pkg-config
+  clang-format                           # the format test (tests/format)
   g++ clang libclang-rt-14-dev           # native build, sanitizers, libFuzzer
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix   # builds and tests (std::thread)
