@@ -6,7 +6,9 @@
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c
-PRESETS_RUN := native native-asan fuzz win64 win32
+# The order of the builds in make test: the Windows configurations first, whose tests take longest
+# and run beside the builds that follow (scripts/test-all.sh).
+PRESETS_RUN := win64 win32 native native-asan fuzz
 
 .PHONY: all bootstrap build test run dist clean $(addprefix build-,$(PRESETS_RUN)) $(addprefix test-,$(PRESETS_RUN))
 
@@ -27,8 +29,9 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-test: $(addprefix test-,$(PRESETS_RUN))
-	@echo "make test: every configuration built and passed ($(PRESETS_RUN))"
+# Each configuration's tests beside the next one's build.
+test: bootstrap
+	scripts/test-all.sh $(PRESETS_RUN)
 
 run: build-win64
 	scripts/run-demo.sh build/win64

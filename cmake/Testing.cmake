@@ -23,11 +23,12 @@ else()
   target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
 endif()
 
-# Test code is compiled for a short compile: without optimisation (half the time of -O2 for a
-# GoogleTest file; the code under test keeps its own flags, and the sanitizers check at any level),
-# and with GoogleTest's headers precompiled once per build (setup_test_program).
+# Test code is compiled for a short compile: at -O1 (half the time of -O2 for a GoogleTest file,
+# and with -O0 the reference decoder and the fault tables ran three times as long; the code under
+# test keeps its own flags), and with GoogleTest's headers precompiled once per build.
+set(SETUP_TEST_OPTIMIZATION -O1)
 function(setup_test_program target)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE ${SETUP_TEST_OPTIMIZATION})
   if(NOT TARGET setup_test_pch)
     return()
   endif()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the given configurations and runs their tests in two lanes (make test):
+#   test-all.sh PRESET...
+# The builds run one after the other, in the order given, each on both cores; a configuration's
+# tests start as soon as its build is done, beside the next build, one test run at a time. The
+# Windows tests spend much of their time waiting on Wine and on windows to appear, which leaves a
+# core to the compiler. Each test run's output is shown when it ends. The status is 0 only when
+# every build and every test run passed.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+# One test run at a time: two would share the cores with the build as well.
+run_tests() {
+  local preset="$1" status=0
+  {
+    flock 9
+    ctest --preset "$preset" >"$logs/$preset.log" 2>&1 || status=$?
+    echo "=== ctest --preset $preset (exit status $status)"
+    cat "$logs/$preset.log"
+  } 9>"$logs/lane.lock"
+  return "$status"
+}
+
+failed=()
+pids=() names=()
+for preset in "$@"; do
+  echo "=== cmake --build --preset $preset"
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
+    failed+=("build-$preset")
+    break
+  fi
+  run_tests "$preset" &
+  pids+=("$!") names+=("$preset")
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed+=("test-${names[$i]}")
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "make test: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "make test: every configuration built and passed ($*)"
