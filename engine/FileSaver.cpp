@@ -94,7 +94,8 @@ void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
 
 void StagedFile::Commit() {
     if (hadTarget_ && ReplaceOldFile()) return;
-    // No old file: take the free name, but never replace a file that appeared meanwhile.
+    // No old file, or none any more: take the free name, but never replace a file that appeared
+    // meanwhile.
     const SystemError error = Retried([&] { return files_.Move(temporary_, target_, false); });
     if (error != win32::kNoError) throw EFCreateError(target_, error);
     state_ = State::Created;
