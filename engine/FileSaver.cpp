@@ -42,8 +42,16 @@ SystemError StagedFile::RetriedStep(SystemError (*step)(void*), void* context) {
 StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), target_(std::move(target)) {}
 
 StagedFile::~StagedFile() {
-    if (!temporary_.empty()) files_.Remove(temporary_);
-    if (!backup_.empty() && !committed_) files_.Remove(backup_);
+    switch (state_) {
+    case State::Reserved:
+        files_.Remove(backup_);
+        [[fallthrough]];
+    case State::Staged:
+        files_.Remove(temporary_);
+        break;
+    default:  // nothing of the program's, or an old file that must stay
+        break;
+    }
 }
 
 std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name) {
@@ -64,15 +72,18 @@ std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name)
 void StagedFile::CheckTarget() {
     // A read-only, hidden or busy target would only be noticed at the replacement, after both
     // files were staged; refuse it before anything is written, as creating the file over it would.
-    const SystemError refused = Retried([&] { return files_.CheckReplaceable(target_); });
-    if (refused != win32::kNoError) throw EFCreateError(target_, refused);
+    // A refusal of the program's own rule is final at once, and the player reads access denied.
+    const SystemError error = Retried([&] { return files_.CheckReplaceable(target_); });
+    if (error == kTargetRefused) throw EFCreateError(target_, win32::kAccessDenied);
+    if (error != win32::kNoError) throw EFCreateError(target_, error);
     hadTarget_ = files_.Exists(target_);
-    checked_ = true;
+    state_ = State::Checked;
 }
 
 void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
-    if (!checked_) CheckTarget();
+    if (state_ == State::Unchecked) CheckTarget();
     auto file = CreateUnique(false, temporary_);  // folder missing or not writable: nothing was made
+    state_ = State::Staged;
 
     SystemError written = file->Write(bytes, size);
     if (written == win32::kNoError) written = file->Flush();
@@ -82,53 +93,79 @@ void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void StagedFile::Commit() {
-    if (hadTarget_) {
-        // Reserve the backup's name; the replacement then moves the old file over our placeholder.
-        auto placeholder = CreateUnique(true, backup_);
-        if (const SystemError error = placeholder->Close(); error != win32::kNoError)
-            throw EFCreateError(target_, error);
-        placeholder.reset();
-        const SystemError error = Retried([&] { return files_.Replace(target_, temporary_, backup_); });
-        if (error == win32::kUnableToMoveReplacement2) {
-            // The old file went to the backup name but the new one could not follow it: put the
-            // old one back. Should that fail too, it stays under the backup name, never removed.
-            if (Retried([&] { return files_.Move(backup_, target_, false); }) != win32::kNoError) backup_.clear();
-            throw EFCreateError(target_, error);
-        }
-        if (error != win32::kNoError) {
-            // Should the system leave the old file under the backup name after all, it stays.
-            if (!files_.Exists(target_)) backup_.clear();
-            throw EFCreateError(target_, error);
-        }
-    } else {
-        // No old file: take the free name, but never replace a file that appeared meanwhile.
-        const SystemError error = Retried([&] { return files_.Move(temporary_, target_, false); });
-        if (error != win32::kNoError) throw EFCreateError(target_, error);
+    if (hadTarget_ && ReplaceOldFile()) return;
+    // No old file, or none any more: take the free name, but never replace a file that appeared
+    // meanwhile.
+    const SystemError error = Retried([&] { return files_.Move(temporary_, target_, false); });
+    if (error != win32::kNoError) throw EFCreateError(target_, error);
+    state_ = State::Created;
+}
+
+bool StagedFile::ReplaceOldFile() {
+    // Reserve the backup's name; the replacement then moves the old file over our placeholder.
+    auto placeholder = CreateUnique(true, backup_);
+    state_ = State::Reserved;
+    if (const SystemError error = placeholder->Close(); error != win32::kNoError) throw EFCreateError(target_, error);
+    placeholder.reset();
+
+    const SystemError error = Retried([&] { return files_.Replace(target_, temporary_, backup_); });
+    if (error == win32::kNoError) {
+        state_ = State::Replaced;
+        return true;
     }
-    temporary_.clear();
-    committed_ = true;
+    if (error == win32::kUnableToMoveReplacement2) {
+        // The old file went to the backup name but the new one could not follow it: put the old
+        // one back, which frees the backup's name. Should that fail too, it stays under the backup
+        // name, never removed.
+        if (Retried([&] { return files_.Move(backup_, target_, false); }) == win32::kNoError) {
+            state_ = State::Staged;
+        } else {
+            files_.Remove(temporary_);
+            state_ = State::BackupLeft;
+        }
+        throw EFCreateError(target_, error);
+    }
+    const bool targetGone = !files_.Exists(target_);
+    if (targetGone && error != win32::kFileNotFound && error != win32::kPathNotFound) {
+        // The system said nothing of the target being missing, yet it is: should it have left the
+        // old file under the backup name after all, it stays.
+        files_.Remove(temporary_);
+        state_ = State::BackupLeft;
+        throw EFCreateError(target_, error);
+    }
+    // Nothing was moved: the backup is still our empty placeholder.
+    files_.Remove(backup_);
+    state_ = State::Staged;
+    // The old file vanished since the check (another program took it away): the new one goes
+    // under the free name, as the next run would put it. Should the game folder itself be gone,
+    // that move says so.
+    if (targetGone) return false;
+    throw EFCreateError(target_, error);
 }
 
 void StagedFile::RollBack() {
-    if (!committed_) return;
-    committed_ = false;
-    if (!hadTarget_) {
+    if (state_ == State::Created) {
         Retried([&] { return files_.Remove(target_); });
+        state_ = State::RolledBack;
         return;
     }
+    if (state_ != State::Replaced) return;  // not committed: the target was never touched
     // The old file itself goes back, with its own attributes and security. Should the rename be
     // refused, its bytes are copied back instead; the backup is removed only once the target holds
-    // them again. Either way it is no longer ours to remove: when nothing worked, the old content
-    // lives on under its name.
-    if (Retried([&] { return files_.Move(backup_, target_, true); }) != win32::kNoError &&
-        Retried([&] { return files_.Copy(backup_, target_); }) == win32::kNoError)
+    // them again. When nothing worked, the old content lives on under the backup's name.
+    if (Retried([&] { return files_.Move(backup_, target_, true); }) == win32::kNoError) {
+        state_ = State::RolledBack;
+    } else if (Retried([&] { return files_.Copy(backup_, target_); }) == win32::kNoError) {
         files_.Remove(backup_);
-    backup_.clear();
+        state_ = State::RolledBack;
+    } else {
+        state_ = State::BackupLeft;
+    }
 }
 
 void StagedFile::Finish() {
-    if (committed_ && !backup_.empty()) files_.Remove(backup_);
-    backup_.clear();
+    if (state_ == State::Replaced) files_.Remove(backup_);
+    if (state_ == State::Replaced || state_ == State::Created) state_ = State::Finished;
 }
 
 void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged) {
@@ -140,13 +177,6 @@ void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged) {
         throw;
     }
     for (auto& file : staged) file->Finish();
-}
-
-void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size, FileSystem& files) {
-    std::vector<std::unique_ptr<StagedFile>> staged;
-    staged.push_back(std::make_unique<StagedFile>(files, path));
-    staged.back()->Stage(bytes, size);
-    CommitAll(staged);
 }
 
 }  // namespace setup::engine

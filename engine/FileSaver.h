@@ -39,7 +39,7 @@ public:
     virtual ~FileSystem() = default;
     // Whether the target at path may be replaced: kNoError when it is a file that replacing can
     // take away (it opens with delete access, every sharing mode allowed), or when nothing is
-    // there. kAccessDenied for a folder, a read-only, hidden or system file; otherwise the
+    // there. kTargetRefused for a folder, a read-only, hidden or system file; otherwise the
     // open's error, kSharingViolation for a file a running program holds without sharing.
     virtual SystemError CheckReplaceable(const AnsiString& path) = 0;
     // Whether anything of that name exists.
@@ -48,10 +48,13 @@ public:
     // kFileExists or kAlreadyExists when the name is taken.
     virtual SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) = 0;
     // Puts replacement in the place of target, which keeps its attributes and security, and
-    // moves target's old file to backup (replacing the placeholder there); writes through. The
-    // outcomes of a failure are ReplaceFile's: kUnableToMoveReplacement leaves both files where
-    // they were; kUnableToMoveReplacement2 leaves the old file under the backup name and the new
-    // one under its own; any other error changes nothing.
+    // moves target's old file to backup (replacing the placeholder there). It makes no promise
+    // that the renames are on the disk when it returns (ReplaceFile has no write-through mode);
+    // the new content is, as the caller flushed the replacement before. The outcomes of a failure
+    // are ReplaceFile's: kUnableToMoveReplacement leaves both files where they were;
+    // kUnableToMoveReplacement2 leaves the old file under the backup name and the new one under
+    // its own; any other error changes nothing, kFileNotFound or kPathNotFound among them when
+    // there is no target.
     virtual SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) = 0;
     // Renames from to to, replacing a file there only when replaceExisting; writes through.
     virtual SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) = 0;
@@ -73,6 +76,12 @@ public:
 inline constexpr unsigned kLockWaitMilliseconds = 2000;
 bool IsBriefLock(SystemError error);
 
+// CheckReplaceable's answer for a target the program will not replace by its own rule: a folder,
+// a read-only, hidden or system file. No wait changes that, so it is not a brief lock; the player
+// is told access denied, as creating a file over it would be. Not a Win32 error: bit 29 marks an
+// application's own code, which no system call returns.
+inline constexpr SystemError kTargetRefused = 0x20000000u | win32::kAccessDenied;
+
 // The real disk.
 FileSystem& DiskFileSystem();
 
@@ -80,8 +89,8 @@ FileSystem& DiskFileSystem();
 class StagedFile {
 public:
     StagedFile(FileSystem& files, AnsiString target);
-    // Removes what it made and still holds: the temporary file, a backup placeholder, a backup
-    // whose target has been put back. Never the target or the user's files.
+    // Removes what it made and still holds: the temporary file, a backup placeholder. Never the
+    // target, an old file kept under the backup name, or the user's files.
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -97,8 +106,8 @@ public:
     // write falls short or cannot be flushed.
     void Stage(const std::uint8_t* bytes, std::size_t size);
     // Puts the staged content in the target's place, keeping the old file as a backup (or, with
-    // no old file, taking the free name). Throws EFCreateError(target, why), with the target as it
-    // was.
+    // no old file, taking the free name; so too when the old file vanished since the check).
+    // Throws EFCreateError(target, why), with the target as it was.
     void Commit();
     // After Commit: gives the target its old content back (or removes it when there was none).
     // Should the old content not go back, it stays in the backup file.
@@ -107,9 +116,25 @@ public:
     void Finish();
 
 private:
+    // Where the file is in its life, and with it which files are the program's to remove.
+    enum class State {
+        Unchecked,  // nothing known, nothing made
+        Checked,  // the target may be replaced; nothing made
+        Staged,  // the new content under temporary_; the target untouched
+        Reserved,  // during Commit: the staged file, and the empty placeholder under backup_
+        Replaced,  // the new content in the target, the old file under backup_
+        Created,  // the new content under the target's name, which was free
+        RolledBack,  // the target as it was; nothing of the program's is left
+        BackupLeft,  // the old file would not go back: it stays under backup_, for the player
+        Finished,  // the new content in the target; nothing of the program's is left
+    };
+
     // Creates a new file under the first free name of the target's name, a number and ".tmp" or
     // ".bak"; throws EFCreateError(target, why) when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name);
+    // Commit over an old file. False, with the state Staged again, when the old file has vanished
+    // since the check.
+    bool ReplaceOldFile();
     // Runs step until it succeeds or fails for good, pausing while it meets a brief lock. One
     // loop for every step: the step is a plain function and what it works on.
     template <class Step>
@@ -120,19 +145,14 @@ private:
 
     FileSystem& files_;
     AnsiString target_;
-    AnsiString temporary_;  // the staged content until Commit takes it
-    AnsiString backup_;  // the placeholder, then the old target after Commit
-    bool checked_ = false;
-    bool hadTarget_ = false;
-    bool committed_ = false;
+    AnsiString temporary_;  // the staged file, from Staged until Commit takes it
+    AnsiString backup_;  // the placeholder, then the old file, from Reserved on
+    State state_ = State::Unchecked;
+    bool hadTarget_ = false;  // found by CheckTarget: Commit replaces an old file
 };
 
 // Commits every staged file in order; when one fails, rolls back those already committed, in
 // reverse order, and rethrows its EFCreateError. On success the backups are removed.
 void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged);
-
-// One file alone: staged, then committed.
-void SaveFile(const AnsiString& path, const std::uint8_t* bytes, std::size_t size,
-              FileSystem& files = DiskFileSystem());
 
 }  // namespace setup::engine

@@ -100,9 +100,9 @@ public:
         struct stat status {};
         if (::lstat(native.c_str(), &status) != 0)
             return errno == ENOENT || errno == ENOTDIR ? win32::kNoError : FromErrno(errno);
-        if (!S_ISREG(status.st_mode)) return win32::kAccessDenied;
+        if (!S_ISREG(status.st_mode)) return kTargetRefused;
         // No owner write bit is the read-only attribute of this side (root would write anyway).
-        if ((status.st_mode & S_IWUSR) == 0) return win32::kAccessDenied;
+        if ((status.st_mode & S_IWUSR) == 0) return kTargetRefused;
         return Result(::access(native.c_str(), W_OK) == 0);
     }
 

@@ -46,7 +46,7 @@ public:
         // replacing by rename would go through a read-only file, which creating over it does not.
         if (attributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            return win32::kAccessDenied;
+            return kTargetRefused;
         // Open it as the replacement will: with delete access, letting others read, write and
         // delete. A scanner that shares the file lets this pass; a game that holds it open
         // without sharing, or an access right that forbids it, does not.
@@ -68,9 +68,10 @@ public:
         return win32::kNoError;
     }
 
+    // No flags: REPLACEFILE_WRITE_THROUGH is documented as not supported. The new content is on
+    // the disk already, flushed with FlushFileBuffers when it was staged.
     SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
-        return LastError(ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
-                                      nullptr, nullptr));
+        return LastError(ReplaceFileA(target.c_str(), replacement.c_str(), backup.c_str(), 0, nullptr, nullptr));
     }
 
     SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {

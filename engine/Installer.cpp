@@ -6,6 +6,7 @@
 #include "PayloadDigests.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
+#include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
 
 namespace setup::engine {
@@ -13,9 +14,7 @@ namespace {
 
 class OwnPayloads final : public PayloadResources {
 public:
-    std::unique_ptr<ResourceStream> Open(const AnsiString& name) override {
-        return std::make_unique<ResourceStream>(name);
-    }
+    std::unique_ptr<SpanSource> Open(const AnsiString& name) override { return std::make_unique<ResourceStream>(name); }
 };
 
 // The decoded size and CRC-32 that the build recorded when it packed the payload called name.
@@ -47,11 +46,5 @@ void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryS
     DecodePayload(*resource, output);
     CheckDecodedPayload(name, resource->Size(), output.Data(), output.Size(), record->crc32);
 }  // the resource stream is released here, before anything is written
-
-void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files) {
-    MemoryStream output;
-    DecodeResource(name, resources, output);
-    SaveFile(path, output.Data(), output.Size(), files);
-}
 
 }  // namespace setup::engine

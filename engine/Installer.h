@@ -1,21 +1,21 @@
-// Installing one payload: decode it completely into memory, check it, then save it as a file.
+// The payloads as the update reads them: found by name, decoded completely into memory, checked.
 #pragma once
 
 #include <memory>
 
 #include "base/TextCodec.h"
-#include "engine/FileSaver.h"
 #include "engine/MemoryStream.h"
-#include "engine/ResourceStream.h"
+#include "engine/PayloadDecoder.h"
 
 namespace setup::engine {
 
-// Where InstallPayload finds the containers.
+// Where the update finds the containers.
 class PayloadResources {
 public:
     virtual ~PayloadResources() = default;
-    // Throws EResNotFound(name) when there is no such payload.
-    virtual std::unique_ptr<ResourceStream> Open(const AnsiString& name) = 0;
+    // The container called name, read from its first byte. Throws EResNotFound(name) when there
+    // is no such payload.
+    virtual std::unique_ptr<SpanSource> Open(const AnsiString& name) = 0;
 };
 
 // The program's own payloads (the executable's RT_RCDATA resources on Windows).
@@ -25,11 +25,5 @@ PayloadResources& ProgramPayloads();
 // Throws EResNotFound, EPayloadDamaged or EStreamError (out of memory). Uses the decoder's static
 // state: one call at a time.
 void DecodeResource(const AnsiString& name, PayloadResources& resources, MemoryStream& output);
-
-// Decodes the payload called name and writes the result as the file at path (ANSI). The file is
-// touched only once the whole content exists in memory, has passed the payload checks and is
-// staged on the disk beside it, and then it is replaced in one step: after any failure it holds
-// its old bytes. Throws what DecodeResource throws, EFCreateError or EWriteError.
-void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files);
 
 }  // namespace setup::engine

@@ -5,10 +5,6 @@
 // stay where they are and the stream only walks over them.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
-
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 #include "engine/PayloadDecoder.h"
@@ -20,16 +16,6 @@ public:
     // The program's own payload called name; throws EResNotFound(name) when it has none or it
     // cannot be loaded.
     explicit ResourceStream(const AnsiString& name);
-    // A stream over bytes the caller keeps alive (a container made or damaged by a test).
-    explicit ResourceStream(std::span<const std::uint8_t> bytes) : SpanSource(bytes) {}
-    // Releases the loaded resource.
-    ~ResourceStream() override;
-
-    ResourceStream(const ResourceStream&) = delete;
-    ResourceStream& operator=(const ResourceStream&) = delete;
-
-private:
-    void* loaded_ = nullptr;  // the loaded resource's handle on Windows
 };
 
 }  // namespace setup::engine

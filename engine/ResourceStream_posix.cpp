@@ -11,6 +11,4 @@ ResourceStream::ResourceStream(const AnsiString& name) {
     Assign(*bytes);
 }
 
-ResourceStream::~ResourceStream() = default;
-
 }  // namespace setup::engine

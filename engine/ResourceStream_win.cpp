@@ -5,6 +5,8 @@
 
 namespace setup::engine {
 
+// The bytes stay where the loader mapped the executable, for the life of the process: a Win32
+// resource is never freed (FreeResource does nothing), so there is nothing to release here.
 ResourceStream::ResourceStream(const AnsiString& name) {
     // A null module is the executable's own, whatever its file is called.
     HRSRC info = FindResourceA(nullptr, name.c_str(), RT_RCDATA);
@@ -12,16 +14,8 @@ ResourceStream::ResourceStream(const AnsiString& name) {
     HGLOBAL loaded = LoadResource(nullptr, info);
     if (loaded == nullptr) throw EResNotFound(name);
     const void* bytes = LockResource(loaded);
-    if (bytes == nullptr) {
-        FreeResource(loaded);
-        throw EResNotFound(name);
-    }
+    if (bytes == nullptr) throw EResNotFound(name);
     Assign({static_cast<const std::uint8_t*>(bytes), SizeofResource(nullptr, info)});
-    loaded_ = loaded;
-}
-
-ResourceStream::~ResourceStream() {
-    if (loaded_ != nullptr) FreeResource(static_cast<HGLOBAL>(loaded_));
 }
 
 }  // namespace setup::engine

@@ -4,6 +4,7 @@
 #include "PayloadDigests.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
+#include "engine/FileSaver.h"
 #include "engine/Installer.h"
 
 namespace setup {
@@ -20,7 +21,6 @@ namespace setup::engine {
 
 // The payloads of resources/payloads/manifest.txt, in its order, which is the order of
 // installation: resource name, target file (and the digests the checks use).
-using UpdateEntry = RecordedPayload;
 inline constexpr const auto& UpdateSet = kRecordedPayloads;
 
 // Installs every entry of UpdateSet into gameFolder (ANSI) as one step. First makes gameFolder

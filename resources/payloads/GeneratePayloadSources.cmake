@@ -1,27 +1,37 @@
 # Makes the sources that carry the payloads into a program (run with cmake -P):
-#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32
+#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32, and
+#                         the same of the stand-ins
 #   payloads.rc           Windows: the containers as RT_RCDATA resources named after the payload
 #   EmbeddedPayloads.cpp  elsewhere: the containers' bytes and FindEmbeddedPayload
-# Variables: MANIFEST (lines "NAME FILE DECODED_SIZE CRC32"), CONTAINER_DIR (holds NAME.yp),
-# OUT_DIR, STAND_INS (ON when the containers are the stand-ins).
+# Variables: MANIFEST (the embedded payloads), STANDIN_MANIFEST (resources/payloads/manifest.txt;
+# the same file unless the build packed the game data), CONTAINER_DIR (holds NAME.yp), OUT_DIR,
+# STAND_INS (ON when the containers are the stand-ins).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/PayloadManifest.cmake)
 
-file(STRINGS ${MANIFEST} lines REGEX "^[^#]")
-set(records "")
+# The table rows of a manifest read by setup_read_payload_manifest under prefix.
+function(payload_records prefix out)
+  set(rows "")
+  foreach(name file size crc IN ZIP_LISTS ${prefix}_NAMES ${prefix}_FILES ${prefix}_SIZES ${prefix}_CRCS)
+    string(APPEND rows "    {\"${name}\", \"${file}\", ${size}u, ${crc}u},\n")
+  endforeach()
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
+setup_read_payload_manifest(${MANIFEST} embedded)
+setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
+payload_records(embedded records)
+payload_records(standin standin_records)
+
 set(rc "")
 set(arrays "")
 set(entries "")
 set(stamp "")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^([A-Za-z0-9_]+)[ \t]+([^ \t]+)[ \t]+([0-9]+)[ \t]+(0x[0-9a-fA-F]+)[ \t]*$" ok "${line}")
-  if(NOT ok)
-    message(FATAL_ERROR "${MANIFEST}: cannot read line \"${line}\"")
-  endif()
-  set(name ${CMAKE_MATCH_1})
+foreach(name IN LISTS embedded_NAMES)
   set(container ${CONTAINER_DIR}/${name}.yp)
   if(NOT EXISTS ${container})
     message(FATAL_ERROR "payload container ${container} is missing")
   endif()
-  string(APPEND records "    {\"${name}\", \"${CMAKE_MATCH_2}\", ${CMAKE_MATCH_3}u, ${CMAKE_MATCH_4}u},\n")
 
   # windres reads the file when the resource script is compiled; the hash in the comment makes a
   # changed container change the script, so the resource object is rebuilt.
@@ -68,6 +78,11 @@ struct RecordedPayload {
 // In the order of installation: the update set (engine/UpdateSet.h).
 inline constexpr RecordedPayload kRecordedPayloads[] = {
 ${records}};
+
+// The stand-ins of tools/standin as resources/payloads/manifest.txt lists them; the same as
+// kRecordedPayloads unless the build was given the real game data.
+inline constexpr RecordedPayload kStandInRecords[] = {
+${standin_records}};
 
 // True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
 inline constexpr bool kStandInPayloads = ${stand_ins};

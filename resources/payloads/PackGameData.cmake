@@ -2,13 +2,12 @@
 # for every payload of the stand-in manifest, packs GAME_DATA/<target file> into OUT_DIR/<NAME>.yp
 # with YPACK and writes OUT_DIR/manifest.txt with the real files' sizes and CRC-32s.
 # Variables: YPACK, GAME_DATA, STANDIN_MANIFEST, OUT_DIR.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/PayloadManifest.cmake)
 
-file(STRINGS ${STANDIN_MANIFEST} lines REGEX "^[^#]")
+setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
 set(manifest "# Packed from ${GAME_DATA} by the build.\n")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^([A-Za-z0-9_]+)[ \t]+([^ \t]+)" ok "${line}")
-  set(name ${CMAKE_MATCH_1})
-  set(file ${CMAKE_MATCH_2})
+foreach(name file IN ZIP_LISTS standin_NAMES standin_FILES)
   if(NOT EXISTS ${GAME_DATA}/${file})
     message(FATAL_ERROR "SETUP_GAME_DATA: ${GAME_DATA}/${file} is missing")
   endif()

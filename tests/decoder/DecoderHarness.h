@@ -46,7 +46,7 @@ struct DecodeRun {
     std::uint64_t consumed = 0;  // ConsumedBytes()
 };
 
-// As InstallPayload does: StartContainer (the first read into InputBuffer, DecodedSize from the
+// As DecodeResource does: StartContainer (the first read into InputBuffer, DecodedSize from the
 // header, OutputFill and Produced set to 0), then DecodePayload. InputBuffer is filled with
 // `stale` first, standing for what an earlier payload left past a short container.
 // Progress marks are counted, not written; readsAsked and readsGot leave out the first read.

@@ -118,7 +118,9 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
     struct Case {
         const char* name;
         Bytes data;
+        bool greedyIsOptimal = false;  // no parse beats taking the longest match at each step here
     };
+    const auto bytes = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
     const Case cases[] = {
         {"empty", {}},
         {"one byte", {42}},
@@ -132,6 +134,10 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         {"block", Periodic(16384, 1000, 5)},
         {"block plus one", Periodic(16385, 1000, 6)},
         {"GRA3 stand-in", standin::MakeStandIn("GRA3")},
+        // Fifteen literals fill most of a group; the last two bytes repeat the one before them, and
+        // one match of length 3 at distance 1, running a byte past the end, keeps the items in two
+        // groups where two more literals would open a third.
+        {"ends on two repeated bytes", bytes("ABCDEFGHIJKLMNOOO"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +146,9 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         EXPECT_EQ(Unpack(optimal), c.data);
         EXPECT_EQ(Unpack(greedy), c.data);
         EXPECT_LE(optimal.size(), greedy.size());
+        if (c.greedyIsOptimal) {
+            EXPECT_EQ(greedy.size(), optimal.size());
+        }
         // Never above all-literals: 9 bytes per 8 input bytes, header, one group at least.
         EXPECT_LE(optimal.size(), engine::kHeaderSize + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
         EXPECT_EQ(ContainerSize(OptimalParse(c.data)), optimal.size());
@@ -229,7 +238,7 @@ TEST(StandInPayloads, CommittedContainersAreReproduced) {
         const auto& s = standin::kStandIns[i];
         SCOPED_TRACE(s.resourceName);
         const Bytes data = standin::MakeStandIn(s.resourceName);
-        ASSERT_EQ(data.size(), s.size);
+        ASSERT_EQ(data.size(), s.decodedSize);
         // Like the real files: one non-zero byte, then three zeros.
         EXPECT_NE(data[0], 0);
         EXPECT_EQ(Bytes(data.begin() + 1, data.begin() + 4), Bytes(3, 0));

@@ -1,12 +1,14 @@
 // The real disk with chosen calls made to fail: the n-th call of an operation (counted from 1
 // over the disk's whole life) fails with a chosen Win32 error without doing anything, or, for a
 // write, writes half and stops as on a full disk. A run of failing calls is a lock that frees
-// after that many tries. Pauses between tries are added up instead of slept, so that a table of
+// after that many tries. Another program can be made to act just before a call, as one that
+// takes a file away between two steps of the saver. Pauses between tries are added up instead of slept, so that a table of
 // such faults drives the failure tests of saving files quickly, and shows how long a real run
 // would have waited.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +40,9 @@ public:
     explicit FaultyDisk(const Faults& faults = {}) {
         for (const Fault& f : faults) faults_[{f.op, f.call}] = f.error;
     }
+
+    // Runs action just before call `call` of op (counted from 1 as the faults are).
+    void Meanwhile(Op op, int call, std::function<void()> action) { meanwhile_[{op, call}] = std::move(action); }
 
     // The volume's free room as this disk reports it, in place of the real one.
     std::optional<std::uint64_t> freeBytes;
@@ -108,9 +113,11 @@ private:
         FaultyDisk& disk_;
     };
 
-    // Counts a call of op; its fault, if this call has one.
+    // Counts a call of op and runs what happens meanwhile; its fault, if this call has one.
     std::optional<SystemError> Next(Op op) {
-        const auto found = faults_.find({op, ++calls_[static_cast<int>(op)]});
+        const std::pair<Op, int> call{op, ++calls_[static_cast<int>(op)]};
+        if (const auto action = meanwhile_.find(call); action != meanwhile_.end()) action->second();
+        const auto found = faults_.find(call);
         if (found == faults_.end()) return std::nullopt;
         return found->second;
     }
@@ -122,6 +129,7 @@ private:
 
     FileSystem& disk_ = DiskFileSystem();
     std::map<std::pair<Op, int>, SystemError> faults_;
+    std::map<std::pair<Op, int>, std::function<void()>> meanwhile_;
     int calls_[static_cast<int>(Op::Count)] = {};
     unsigned paused_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FaultyDisk.h"
+#include "SaveOne.h"
 #include "TestFiles.h"
 #include "engine/StreamErrors.h"
 
@@ -18,6 +19,7 @@ namespace setup::engine {
 namespace {
 
 using test::FaultyDisk;
+using test::SaveFile;
 using test::TempFolder;
 using Op = FaultyDisk::Op;
 
@@ -59,15 +61,17 @@ TEST(SaveFile, EmptyContentMakesAnEmptyFile) {
     EXPECT_TRUE(test::FileHolds(folder / "f", ""));
 }
 
-// Every failure: the right exception, the old file byte for byte, and no temporary file left.
+// Every failure: the right exception, the old file byte for byte, and no temporary file left. A
+// target held by a program is waited for; one the saver refuses by its own rule is not.
 TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
-    enum class Expect { CreateError, WriteError };
+    enum class Expect { CreateError, Refused, WriteError };  // Refused: EFCreateError, access denied
     struct Case {
         const char* what;
         std::function<AnsiString(TempFolder&)> target;  // arranges the folder, gives the target
         FaultyDisk::Faults faults;
         Expect expect;
         bool windowsOnly = false;
+        unsigned waits = 0;  // milliseconds
     };
     static std::vector<std::unique_ptr<test::HeldOpen>> holders;
     const auto existing = [](TempFolder& f) { return f / "mg_data2.mbl"; };
@@ -79,14 +83,14 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
              return existing(f);
          },
          {},
-         Expect::CreateError},
+         Expect::Refused},
         {"target is a folder",
          [](TempFolder& f) {
              test::MakeFolder(f / "sub");
              return f / "sub";
          },
          {},
-         Expect::CreateError},
+         Expect::Refused},
         {"target open without sharing in this process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), false));
@@ -94,7 +98,8 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
          },
          {},
          Expect::CreateError,
-         true},
+         true,
+         kLockWaitMilliseconds},
         {"target open without sharing in another process",
          [&](TempFolder& f) {
              holders.push_back(std::make_unique<test::HeldOpen>(existing(f), true));
@@ -102,7 +107,8 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
          },
          {},
          Expect::CreateError,
-         true},
+         true,
+         kLockWaitMilliseconds},
 #ifdef _WIN32
         // Creating over them with normal attributes is refused, so replacing them is too.
         {"hidden target",
@@ -111,7 +117,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
              return existing(f);
          },
          {},
-         Expect::CreateError,
+         Expect::Refused,
          true},
         {"system target",
          [&](TempFolder& f) {
@@ -119,7 +125,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
              return existing(f);
          },
          {},
-         Expect::CreateError,
+         Expect::Refused,
          true},
 #endif
         {"stage cannot be created", existing, {{Op::CreateNew, 1}}, Expect::CreateError},
@@ -150,13 +156,17 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
             EXPECT_EQ(c.expect, Expect::WriteError);
             EXPECT_EQ(e.Message(), "ストリームへの書き込みエラー");
         } catch (const EFCreateError& e) {
-            EXPECT_EQ(c.expect, Expect::CreateError);
+            EXPECT_NE(c.expect, Expect::WriteError);
             EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(target) + " を作成できません");
+            if (c.expect == Expect::Refused) {
+                EXPECT_EQ(e.Cause(), win32::kAccessDenied);
+            }
         }
         holders.clear();
         test::SetReadOnly(existing(folder), false);
         EXPECT_TRUE(test::FileHolds(existing(folder), old));
         EXPECT_EQ(test::List(folder.Path()), before);
+        EXPECT_EQ(disk.PausedMilliseconds(), c.waits);
     }
 }
 

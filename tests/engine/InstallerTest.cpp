@@ -15,6 +15,7 @@
 #include "FailingAllocator.h"
 #include "FaultyDisk.h"
 #include "PayloadDigests.h"
+#include "SaveOne.h"
 #include "TestFiles.h"
 #include "engine/ContainerFormat.h"
 #include "engine/FailureAdvice.h"
@@ -34,9 +35,6 @@ namespace {
 using test::FaultyDisk;
 using test::TempFolder;
 using Op = FaultyDisk::Op;
-
-constexpr std::size_t kGra3Size = 14354;
-constexpr std::size_t kDat2Size = 533877;
 
 const auto& Record(const AnsiString& name) {
     for (const auto& r : kRecordedPayloads)
@@ -71,15 +69,23 @@ std::string Container(const AnsiString& name) {
 
 std::string Junk(std::size_t size, char fill) { return std::string(size, fill); }
 
+// One payload alone into the file at path, as the update installs each of its set: decoded and
+// checked in memory, then staged beside the file and committed.
+void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files) {
+    MemoryStream output;
+    DecodeResource(name, resources, output);
+    test::SaveFile(path, output.Data(), output.Size(), files);
+}
+
 // The program's payloads, with some containers replaced (damaged ones, in these tests).
 class ReplacedPayloads final : public PayloadResources {
 public:
     std::map<AnsiString, std::string> containers;
-    std::unique_ptr<ResourceStream> Open(const AnsiString& name) override {
+    std::unique_ptr<SpanSource> Open(const AnsiString& name) override {
         const auto found = containers.find(name);
         if (found == containers.end()) return ProgramPayloads().Open(name);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(found->second.data());
-        return std::make_unique<ResourceStream>(std::span(bytes, found->second.size()));
+        return std::make_unique<SpanSource>(std::span(bytes, found->second.size()));
     }
 };
 
@@ -129,8 +135,8 @@ TEST(ApplyUpdate, ReplacesBothFilesWithTheDecodedPayloads) {
     ApplyUpdate(gameFolder);
 
     EXPECT_EQ(gameFolder, folder.Path() + "\\");
-    EXPECT_EQ(test::ReadBytes(folder / "mg_gra3.mbl")->size(), kGra3Size);
-    EXPECT_EQ(test::ReadBytes(folder / "mg_data2.mbl")->size(), kDat2Size);
+    EXPECT_EQ(test::ReadBytes(folder / "mg_gra3.mbl")->size(), Record("GRA3").decodedSize);
+    EXPECT_EQ(test::ReadBytes(folder / "mg_data2.mbl")->size(), Record("DAT2").decodedSize);
     EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
     EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
     EXPECT_TRUE(test::FileHolds(folder / "mg_data.mbl", "base data"));
@@ -378,7 +384,9 @@ FaultyDisk::Faults operator+(FaultyDisk::Faults a, const FaultyDisk::Faults& b) 
 // Calls are counted over the whole update: both targets are checked (Check 1 and 2), both stages
 // made (CreateNew 1 and 2, Close 1 and 2) before the backups' names are reserved (CreateNew 3 and
 // 4, Close 3 and 4) and the targets replaced (Replace 1 and 2, or MoveNew where there was no file).
-// A lock that never lets go fails its step after the wait, and nothing else is retried.
+// A lock that never lets go fails its step after the wait, and nothing else is retried. A file
+// that another program takes away before its replacement is not brought back; nothing of ours
+// is left in its place.
 TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     enum class Expect { CreateGra3, CreateData2, Write };
     using F = FaultyDisk::Faults;
@@ -390,6 +398,8 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         Expect expect;
         SystemError cause = win32::kGenFailure;
         bool waits = false;  // met a lock that never let go
+        bool data2ReadOnly = false;  // refused by the saver's own rule, on the real disk
+        bool gra3Vanishes = false;  // taken away after the check, just before the first replace
     };
     const Case cases[] = {
         {"first stage cannot be created", true, true, {{Op::CreateNew, 1}}, Expect::CreateGra3},
@@ -454,6 +464,21 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         {"no files yet, first move locked for good", false, false,
          FaultyDisk::Locked(Op::MoveNew, 1, kForGood, win32::kLockViolation), Expect::CreateGra3, win32::kLockViolation,
          true},
+        // Refused at once: no lock to wait for, and the player reads access denied.
+        {.what = "mg_data2.mbl read-only",
+         .gra3Existed = true,
+         .data2Existed = true,
+         .faults = {},
+         .expect = Expect::CreateData2,
+         .cause = win32::kAccessDenied,
+         .data2ReadOnly = true},
+        // The new mg_gra3.mbl takes the free name, and goes again with the roll-back.
+        {.what = "mg_gra3.mbl vanishes before its replace, second replace fails",
+         .gra3Existed = true,
+         .data2Existed = true,
+         .faults = {{Op::Replace, 2}},
+         .expect = Expect::CreateData2,
+         .gra3Vanishes = true},
     };
     const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
     for (const auto& c : cases) {
@@ -462,10 +487,16 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         if (c.gra3Existed) test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
         if (c.data2Existed) test::WriteBytes(folder / "mg_data2.mbl", oldData2);
         test::WriteBytes(folder / "mg_data.mbl", "base data");
-        const auto before = test::List(folder.Path());
+        auto before = test::List(folder.Path());
         AnsiString gameFolder = folder.Path();
+        if (c.data2ReadOnly) test::SetReadOnly(folder / "mg_data2.mbl", true);
 
         FaultyDisk disk(c.faults);
+        if (c.gra3Vanishes) {
+            disk.Meanwhile(Op::Replace, 1,
+                           [&] { ASSERT_EQ(DiskFileSystem().Remove(folder / "mg_gra3.mbl"), win32::kNoError); });
+            std::erase(before, "mg_gra3.mbl");
+        }
         try {
             ApplyUpdate(gameFolder, ProgramPayloads(), disk);
             ADD_FAILURE() << "no exception";
@@ -479,7 +510,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_EQ(c.expect, Expect::Write);
             EXPECT_EQ(e.Cause(), c.cause);
         }
-        if (c.gra3Existed) {
+        if (c.gra3Existed && !c.gra3Vanishes) {
             EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
         }
         if (c.data2Existed) {
@@ -496,13 +527,64 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
         else
             EXPECT_EQ(disk.PausedMilliseconds(), 0u);
-        if (c.expect == Expect::CreateData2 && c.waits && c.faults.front().op == Op::Check) {
-            EXPECT_EQ(disk.Calls(Op::CreateNew), 0) << "a file was made before the target was found held";
+        if (c.data2ReadOnly || (c.waits && c.faults.front().op == Op::Check)) {
+            EXPECT_EQ(disk.Calls(Op::CreateNew), 0) << "a file was made before the target was found refused";
         }
 
+        if (c.data2ReadOnly) test::SetReadOnly(folder / "mg_data2.mbl", false);
         ApplyUpdate(gameFolder);  // and the next try installs the whole set
         EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
         EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    }
+}
+
+// Another program takes a target away between the check and its replacement: the new file takes
+// the free name, as the next run would put it there, and no placeholder of ours stays behind.
+// When the whole game folder went, the player is told that it is gone, and nothing is made again.
+TEST(ApplyUpdate, TargetThatVanishesBeforeItsReplaceTakesTheFreeName) {
+    struct Case {
+        const char* what;
+        int replace;  // the replace call it vanishes before
+        const char* vanishes;  // a file of the folder, or nullptr for the folder itself
+    };
+    const Case cases[] = {
+        {"mg_gra3.mbl", 1, "mg_gra3.mbl"},
+        {"mg_data2.mbl", 2, "mg_data2.mbl"},
+        {"the game folder", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder base;
+        const AnsiString game = base / "game";
+        ASSERT_TRUE(test::MakeFolder(game));
+        test::WriteBytes(game + "\\mg_gra3.mbl", Junk(3000, 'g'));
+        test::WriteBytes(game + "\\mg_data2.mbl", Junk(4000, 'd'));
+        AnsiString gameFolder = game;
+        FaultyDisk disk;
+        disk.Meanwhile(Op::Replace, c.replace, [&] {
+            if (c.vanishes)
+                ASSERT_EQ(DiskFileSystem().Remove(game + "\\" + c.vanishes), win32::kNoError);
+            else
+                test::RemoveFolder(game);
+        });
+
+        if (c.vanishes) {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            EXPECT_TRUE(HoldsPayload(game + "\\mg_gra3.mbl", "GRA3"));
+            EXPECT_TRUE(HoldsPayload(game + "\\mg_data2.mbl", "DAT2"));
+            EXPECT_EQ(test::List(game), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+        } else {
+            try {
+                ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(game) + "\\mg_gra3.mbl を作成できません");
+                EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::FolderGone);
+                EXPECT_EQ(e.Details(), FailureDetails(e.Cause()));
+            }
+            EXPECT_TRUE(test::List(base.Path()).empty());
+        }
+        EXPECT_EQ(disk.PausedMilliseconds(), 0u);
     }
 }
 

@@ -28,6 +28,8 @@ private:
 };
 
 bool MakeFolder(const AnsiString& path);
+// Removes the folder with everything in it.
+void RemoveFolder(const AnsiString& path);
 void WriteBytes(const AnsiString& path, const std::string& bytes);
 // Nothing when the file cannot be read.
 std::optional<std::string> ReadBytes(const AnsiString& path);

@@ -29,14 +29,16 @@ TempFolder::TempFolder() {
     path_ = folder.string();
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Native(path_), ignored);
-}
+TempFolder::~TempFolder() { RemoveFolder(path_); }
 
 bool MakeFolder(const AnsiString& path) {
     std::error_code error;
     return std::filesystem::create_directory(Native(path), error);
+}
+
+void RemoveFolder(const AnsiString& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(Native(path), ignored);
 }
 
 void WriteBytes(const AnsiString& path, const std::string& bytes) {

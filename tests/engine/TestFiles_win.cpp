@@ -46,6 +46,8 @@ TempFolder::~TempFolder() { RemoveTree(path_); }
 
 bool MakeFolder(const AnsiString& path) { return CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
 
+void RemoveFolder(const AnsiString& path) { RemoveTree(path); }
+
 void WriteBytes(const AnsiString& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);

@@ -217,9 +217,9 @@ Bytes MakeData(std::size_t size) {
 }  // namespace
 
 std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName) {
-    for (const StandIn& s : kStandIns) {
+    for (const auto& s : kStandIns) {
         if (resourceName != s.resourceName) continue;
-        return resourceName == "GRA3" ? MakeGraphics(s.size) : MakeData(s.size);
+        return resourceName == "GRA3" ? MakeGraphics(s.decodedSize) : MakeData(s.decodedSize);
     }
     return {};
 }

@@ -6,23 +6,17 @@
 // Like the real files, each begins with one non-zero byte and three zero bytes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "PayloadDigests.h"
+
 namespace setup::standin {
 
-struct StandIn {
-    const char* resourceName;
-    const char* fileName;
-    std::size_t size;
-};
-
-inline constexpr StandIn kStandIns[] = {
-    {"GRA3", "mg_gra3.mbl", 14354},
-    {"DAT2", "mg_data2.mbl", 533877},
-};
+// Resource name, target file and size (decodedSize) of each stand-in, in the order of
+// installation, as resources/payloads/manifest.txt lists them; the build generates this table.
+inline constexpr const auto& kStandIns = engine::kStandInRecords;
 
 // The stand-in content for a resource name of kStandIns; empty for any other name.
 std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName);

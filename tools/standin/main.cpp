@@ -30,10 +30,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[argc - 1];
+    // The names and sizes were read from this file by the build; it is written again with the
+    // CRC-32s of what was made.
     std::string manifest =
         "# Payloads embedded in SETUP, in the order they are installed:\n"
         "# resource, target file, decoded size, CRC-32 of the decoded bytes.\n"
-        "# Stand-ins made by tools/standin (make_standins); the build reads this file.\n";
+        "# Stand-ins of these sizes, made by tools/standin; the build reads this file.\n";
     for (const auto& s : setup::standin::kStandIns) {
         const auto data = setup::standin::MakeStandIn(s.resourceName);
         if (raw) {
