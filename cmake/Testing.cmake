@@ -29,6 +29,9 @@ endif()
 set(SETUP_TEST_OPTIMIZATION -O1)
 function(setup_test_program target)
   target_compile_options(${target} PRIVATE ${SETUP_TEST_OPTIMIZATION})
+  if(WIN32)
+    target_link_options(${target} PRIVATE -s)   # no symbol table: a fifth of the file, and of build/
+  endif()
   if(NOT TARGET setup_test_pch)
     return()
   endif()
@@ -49,17 +52,39 @@ endif()
 
 set(SETUP_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 
-# i686 under Wine: the 32-bit half of Wine is a private copy run by qemu (scripts/setup-wine32.sh),
-# prepared once by the fixture test wine32 and chosen by SETUP_WINE32_DIR in the tests' environment
-# (scripts/wine-lib.sh).
-set(SETUP_WINE32_DIR "" CACHE PATH "Private 32-bit Wine for the i686 tests (empty: none)")
+# What the Windows builds share under Wine (SETUP_WINE_DIR, the folder build/wine for both presets):
+#   wine32/               the 32-bit half of Wine, a private copy run by qemu (scripts/setup-wine32.sh),
+#                         made by the fixture test wine32
+#   wineprefix-template/  the template prefix, with both halves, made by the fixture test
+#                         wineprefix_template; each build reaches it through a link of that name
+#                         beside its own prefixes, of which every one is a copy of it
+# The i686 tests run on the private Wine (SETUP_WINE32_DIR in their environment, read by
+# scripts/wine-lib.sh); the x86_64 tests on the system's.
+set(SETUP_WINE_DIR ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine shared by the Windows builds' tests")
 set(SETUP_WINE_ENVIRONMENT "")
-set(SETUP_WINE_FIXTURES wineprefix_template)
-if(SETUP_WINE32_DIR AND SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
-  set(SETUP_WINE_ENVIRONMENT SETUP_WINE32_DIR=${SETUP_WINE32_DIR})
-  list(APPEND SETUP_WINE_FIXTURES wine32)
-  add_test(NAME wine32 COMMAND ${PROJECT_SOURCE_DIR}/scripts/setup-wine32.sh ${SETUP_WINE32_DIR})
+set(SETUP_WINE_FIXTURES wine32 wineprefix_template)
+if(SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
+  set(wine32 SETUP_WINE32_DIR=${SETUP_WINE_DIR}/wine32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(SETUP_WINE_ENVIRONMENT ${wine32})
+  endif()
+  add_test(NAME wine32 COMMAND ${PROJECT_SOURCE_DIR}/scripts/setup-wine32.sh ${SETUP_WINE_DIR}/wine32)
   set_tests_properties(wine32 PROPERTIES FIXTURES_SETUP wine32 LABELS wine)
+
+  # Made before the first Windows test, and checked after the last: no test may have written into a
+  # file its prefix shares with the others.
+  set(template ${SETUP_WINE_DIR}/wineprefix-template)
+  file(MAKE_DIRECTORY ${SETUP_WINE_DIR})
+  if(NOT IS_SYMLINK ${CMAKE_BINARY_DIR}/wineprefix-template)
+    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/wineprefix-template)   # a template of the build's own, as before
+    file(CREATE_LINK ${template} ${CMAKE_BINARY_DIR}/wineprefix-template SYMBOLIC)
+  endif()
+  add_test(NAME wineprefix_template COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh make ${template})
+  add_test(NAME wineprefix_template_unchanged
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh check ${template})
+  set_tests_properties(wineprefix_template PROPERTIES
+    FIXTURES_SETUP wineprefix_template FIXTURES_REQUIRED wine32 ENVIRONMENT ${wine32} LABELS wine)
+  set_tests_properties(wineprefix_template_unchanged PROPERTIES FIXTURES_CLEANUP wineprefix_template LABELS wine)
 endif()
 
 # setup_add_windows_test(<name> COMMAND <program> [<arg>...]
@@ -70,7 +95,7 @@ endif()
 # PREFIX: in a Wine prefix of its own, build/<preset>/prefix-<prefix>, for tests that open windows
 #   (whose Wine desktop must not be another test's) and tests that change what every program of a
 #   prefix sees (registry keys, drives); tests sharing a PREFIX never run at the same time. Without
-#   it the console programs share build/<preset>/wineprefix. Every prefix is a copy of the build's
+#   it the console programs share build/<preset>/wineprefix. Every prefix is a copy of the
 #   template (test wineprefix_template), sharing its system files.
 # HOOK: prepares the prefix (drives, settings), then runs the rest of its command line.
 # LOCALE, DPI, DESKTOP: Wine's locale (default ja_JP.UTF-8), the prefix's screen density, and the
@@ -107,21 +132,6 @@ function(setup_add_windows_test name)
     set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
 endfunction()
-
-# The template prefix every test prefix is copied from, made before the first Windows test, and
-# checked after the last: no test may have written into a file its prefix shares with the others.
-if(SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
-  set(template ${CMAKE_BINARY_DIR}/wineprefix-template)
-  add_test(NAME wineprefix_template COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh make ${template})
-  add_test(NAME wineprefix_template_unchanged
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh check ${template})
-  set_tests_properties(wineprefix_template PROPERTIES FIXTURES_SETUP wineprefix_template LABELS wine)
-  set_tests_properties(wineprefix_template_unchanged PROPERTIES FIXTURES_CLEANUP wineprefix_template LABELS wine)
-  if(SETUP_WINE_ENVIRONMENT)
-    set_tests_properties(wineprefix_template PROPERTIES ENVIRONMENT "${SETUP_WINE_ENVIRONMENT}"
-                                                        FIXTURES_REQUIRED wine32)
-  endif()
-endif()
 
 # setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [DESKTOP <desktop>]
 #                 [WINDOWS_ONLY] [NATIVE_ONLY])

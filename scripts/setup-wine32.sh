@@ -162,8 +162,9 @@ private_setup() {
   cp /usr/lib/wine/wine64 "$dir/lib/wine/wine64"
   cp "$dir/sysroot/usr/lib/wine/wine" "$dir/lib/wine/wine.i386"
   link_launchers "$dir"
+  rm -rf "$dir/debs"   # unpacked: 140 MB that nothing reads again
   echo "$version" > "$dir/.ready"
-  echo "setup-wine32: ready in $((SECONDS - started)) s ($(du -sh "$dir/debs" | cut -f1) of packages)"
+  echo "setup-wine32: ready in $((SECONDS - started)) s"
 }
 
 case "${1:?usage: setup-wine32.sh --system | DIR}" in

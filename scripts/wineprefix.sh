@@ -2,7 +2,8 @@
 # The Wine prefixes of the tests and the demo: one template per build, of which every prefix is a
 # copy.
 #   wineprefix.sh make TEMPLATE      makes the template, once per Wine version (the fixture test
-#                                    wineprefix_template)
+#                                    wineprefix_template); with both halves of Wine when
+#                                    SETUP_WINE32_DIR names the private one (wine-lib.sh)
 #   wineprefix.sh copy TEMPLATE DIR  makes DIR a copy of it, unless DIR is one of it already
 #   wineprefix.sh check TEMPLATE     fails when a file the copies share with it has changed
 #
@@ -70,11 +71,17 @@ make_prefix() {
 case "$mode" in
 make)
   wine_env "$template"
-  stamp="$(wine --version 2>/dev/null) (shared: $shared)"
+  # With the private Wine of setup-wine32.sh the template gets the 32-bit half too; one with it
+  # serves 64-bit programs as well, so it is not made again for them.
+  version="$(wine --version 2>/dev/null)"
+  with_i386="$version with i386 (shared: $shared)"
+  stamp="$version (shared: $shared)"
+  [ -z "${SETUP_WINE32_DIR:-}" ] || stamp="$with_i386"
   mkdir -p "$(dirname "$template")"
   (
     flock 9
-    [ "$(cat "$template/.setup-ready" 2>/dev/null)" != "$stamp" ] || exit 0
+    ready="$(cat "$template/.setup-ready" 2>/dev/null || true)"
+    [ "$ready" != "$stamp" ] && [ "$ready" != "$with_i386" ] || exit 0
     echo "wineprefix: making the template $template" >&2
     make_prefix "$template"
     cd "$template"
