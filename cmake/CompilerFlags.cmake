@@ -13,7 +13,8 @@ if(WIN32)
     _WIN32_WINNT=0x0601                        # Windows 7 API level; newer calls are looked up at run time
     WINVER=0x0601
   )
-  # The executable must run without any DLL of the toolchain.
+  # Every executable, SETUP.exe and the tests alike, must run without any DLL of the toolchain:
+  # the C++ runtime and libgcc go inside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 

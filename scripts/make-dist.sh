@@ -3,8 +3,8 @@
 # dist/SHA256SUMS (sha256sum's format, so `cd dist && sha256sum -c SHA256SUMS` checks a copy).
 #   make-dist.sh [--demo] [--out DIR] [BUILD_DIR...]      (default: build/win64 build/win32)
 # `make dist` runs it after building the win64 and win32 presets. Each executable passes the
-# packaging checks (imports, header flags, manifest and version, size) before it is copied, so a
-# release never carries one that fails them.
+# packaging checks its build lists (tests/packaging: imports, header flags, manifest and version,
+# size) before it is copied, so a release never carries one that fails them.
 #
 # Payloads: an executable that embeds the stand-ins would overwrite a player's game files with
 # synthetic bytes, so it is refused, unless --demo (or SETUP_DEMO_RELEASE=1) asks for a demo
@@ -34,8 +34,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ ${#builds[@]} -gt 0 ] || builds=("$root/build/win64" "$root/build/win32")
-name=SETUP.exe demo_flag=()
-[ "$demo" != 1 ] || { name=SETUP-demo.exe; demo_flag=(--demo); }
+name=SETUP.exe
+[ "$demo" != 1 ] || name=SETUP-demo.exe
 
 sign_p12="${SETUP_SIGN_PKCS12:-}"
 sign_pass="${SETUP_SIGN_PASSWORD_FILE:-}"
@@ -60,17 +60,18 @@ refuse() {
   exit 1
 }
 
+declare -A product_name  # by build folder name, for the signature
 for build in "${builds[@]}"; do
   tools="$build/host-tools"
-  # Written by the build (tests/packaging): the executable, its machine, the resource names of
-  # its payloads and the size it may take beside them.
-  for f in SETUP.path SETUP.arch SETUP.payloads SETUP.size-limit; do
+  # Written by the build (tests/packaging): the executable, the packaging checks it must pass,
+  # the resource names of its payloads and the product name.
+  for f in SETUP.path SETUP.checks SETUP.payloads SETUP.product-name; do
     [ -f "$tools/$f" ] || { echo "make-dist: $build is not built; run: make dist" >&2; exit 1; }
   done
   exe="$(cat "$tools/SETUP.path")"
-  arch="$(cat "$tools/SETUP.arch")"
+  mapfile -t checks < "$tools/SETUP.checks"
   read -ra payloads < "$tools/SETUP.payloads"
-  size_limit="$(cat "$tools/SETUP.size-limit")"
+  product_name["$(basename "$build")"]="$(cat "$tools/SETUP.product-name")"
   echo "== $(basename "$build"): $exe"
   kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" "${payloads[@]}")"
   if [ "$kind" = stand-ins ] && [ "$demo" != 1 ]; then
@@ -88,10 +89,14 @@ ${configure}  For a demo release with the stand-ins, named SETUP-demo.exe: make 
     refuse "${exe#"$root"/} embeds the game data; a demo release is for the stand-ins only
   (configure with -DSETUP_GAME_DATA= empty for a demo)"
   fi
-  "$pe_check" imports "$exe"
-  "$pe_check" header "$exe" "$arch"
-  "$pe_check" resources "$exe" "${demo_flag[@]}"
-  "$pe_check" size "$exe" "$size_limit" "${payloads[@]}"
+  # Each line: a check and its arguments after the file. The resources check expects the demo
+  # mark when the build embeds the stand-ins, which the refusals above have matched with --demo.
+  [ ${#checks[@]} -gt 0 ] || { echo "make-dist: $tools/SETUP.checks lists no checks" >&2; exit 1; }
+  for line in "${checks[@]}"; do
+    read -ra check <<<"$line"
+    "$pe_check" "${check[0]}" "$exe" "${check[@]:1}" ||
+      refuse "${exe#"$root"/} fails the packaging check '${check[0]}'"
+  done
   mkdir -p "$stage/$(basename "$build")"
   cp "$exe" "$stage/$(basename "$build")/$name"
 done
@@ -104,7 +109,7 @@ done
 if [ -n "$sign_p12" ]; then
   for f in "${files[@]}"; do
     echo "== signing $f"
-    args=(sign -pkcs12 "$sign_p12" -readpass "$sign_pass" -h sha256 -n "『カルドネア』アップデーター")
+    args=(sign -pkcs12 "$sign_p12" -readpass "$sign_pass" -h sha256 -n "${product_name[${f%%/*}]}")
     [ -z "${SETUP_SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$SETUP_SIGN_TIMESTAMP_URL")
     osslsigncode "${args[@]}" -in "$stage/$f" -out "$stage/$f.signed" >"$stage/sign.log" 2>&1 ||
       { cat "$stage/sign.log" >&2; echo "make-dist: signing $f failed" >&2; exit 1; }

@@ -11,6 +11,7 @@
 #
 # /usr/bin/python3 on purpose: python3-pefile is installed for Debian's interpreter only.
 import os
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -36,15 +37,16 @@ SUPPORTED_OS = {
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10 and 11
 }
 
-# What Explorer's properties page and the UAC prompt show. The version numbers are not fixed
-# here: a release sets them in the resource script and the manifest, and the checks only demand
-# that every place of the file says the same.
+# What Explorer's properties page and the UAC prompt show. The version numbers and the product
+# name are not fixed here: the build sets them, and the checks demand that every place of the
+# file says the same: the numbers in the manifest and the version resource, the name in the
+# version resource and the main window's caption.
 VERSION_STRINGS = {
     "FileDescription": "『カルドネア』ゲームデータ更新プログラム",
     "InternalName": "SETUP",
     "OriginalFilename": "SETUP.exe",
-    "ProductName": "『カルドネア』アップデーター",
 }
+MAIN_FORM = "TFORM1"  # the main window's form description (RT_RCDATA), UTF-8 text
 STRING_TABLE = "041104b0"    # Japanese, UTF-16
 TRANSLATION = (0x0411, 1200)  # the same, as VarFileInfo writes it
 # A build with the stand-in payloads says so where Explorer shows it; see Packaging.rc.
@@ -219,13 +221,32 @@ def check_manifest(xml):
     return problems, version
 
 
+def caption_of(form):
+    """The caption of a form description's outermost object, the text of its first Caption line
+    before a nested object begins; None when it has none or is not UTF-8."""
+    try:
+        lines = form.decode("utf-8").splitlines()
+    except UnicodeDecodeError:
+        return None
+    objects = 0
+    for line in lines:
+        line = line.strip()
+        objects += line.startswith("object ")
+        if objects > 1:
+            return None
+        match = re.fullmatch(r"Caption = '((?:[^']|'')*)'", line)
+        if match:
+            return match.group(1).replace("''", "'")
+    return None
+
+
 def dotted(numbers):
     return ".".join(str(n) for n in numbers)
 
 
-def check_version(info, demo):
-    """The Japanese strings as UTF-16, version texts that match the numbers, and a comment that
-    marks a demo build as one, and only a demo build."""
+def check_version(info, demo, product_name):
+    """The Japanese strings as UTF-16, the product name the main window shows, version texts that
+    match the numbers, and a comment that marks a demo build as one, and only a demo build."""
     tables = {k.lower(): v for k, v in info["tables"].items()}
     if STRING_TABLE not in tables:
         return [f"no string table {STRING_TABLE}"]
@@ -236,6 +257,9 @@ def check_version(info, demo):
             problems.append(f"version string {key} is missing")
         elif strings[key] != value:
             problems.append(f'version string {key} reads "{strings[key]}", expected "{value}"')
+    if strings.get("ProductName") != product_name:
+        problems.append(f'version string ProductName reads "{strings.get("ProductName")}", the '
+                        f'main window\'s caption "{product_name}"')
     # The numbers Explorer shows as text must be the ones programs read from the fixed part.
     for key, numbers in (("FileVersion", info["file_version"]),
                          ("ProductVersion", info["product_version"])):
@@ -255,9 +279,15 @@ def check_version(info, demo):
 
 def check_resources(pe, demo):
     """The embedded manifest and version resource, each checked as above, the same version in
-    both, and the resource directory's time stamp."""
+    both, the product name in the version resource and the main window's caption, and the
+    resource directory's time stamp."""
     problems = []
     resources = resources_of(pe)
+    forms = [r[3] for r in resources if r[0] == RT_RCDATA and r[1] == MAIN_FORM]
+    caption = caption_of(forms[0]) if len(forms) == 1 else None
+    if caption is None:
+        problems.append(f"{len(forms)} form descriptions {MAIN_FORM}; expected one whose object "
+                        "has a caption, the product name")
     manifests = [r for r in resources if r[0] == RT_MANIFEST]
     if len(manifests) != 1 or manifests[0][1] != 1:
         problems.append(f"{len(manifests)} manifest resources; expected exactly one, with ID 1")
@@ -270,7 +300,7 @@ def check_resources(pe, demo):
     if len(versions) != 1 or info is None:
         problems.append(f"{len(versions)} readable version resources with ID 1, expected 1")
     else:
-        problems += ["version: " + p for p in check_version(info, demo)]
+        problems += ["version: " + p for p in check_version(info, demo, caption)]
         if manifests and manifest_version != dotted(info["file_version"]):
             problems.append(f"manifest names version {manifest_version}, the version resource "
                             f"{dotted(info['file_version'])}")
@@ -356,6 +386,9 @@ def main(argv):
         info = version_of(pe)
         for key, value in (info or {}).get("tables", {}).get("041104B0", {}).items():
             print(f"version {key}: {value}")
+        for rtype, name, _, data in resources_of(pe):
+            if rtype == RT_RCDATA and name == MAIN_FORM:
+                print(f"form {name} caption: {caption_of(data)}")
         return report(path, check, check_resources(pe, demo=bool(args)))
     if check == "size" and args and (args[0] == "none" or args[0].isdigit()):
         limit = None if args[0] == "none" else int(args[0])

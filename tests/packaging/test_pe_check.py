@@ -19,8 +19,6 @@ import pe_check  # noqa: E402
 
 EXE, ARCH, STANDIN_DIR, KIND = sys.argv[1:5] if len(sys.argv) >= 7 else (None,) * 4
 PAYLOADS = sys.argv[5:]  # resource names; at least two, so that some can differ from the rest
-MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                        "../../resources/packaging/SETUP.manifest")
 DEMO = KIND == "stand-ins"
 
 
@@ -39,6 +37,14 @@ def run(data, check, *args):
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
             status = pe_check.main(["pe_check.py", check, path, *args])
         return status, out.getvalue()
+
+
+def resource(data, rtype, name):
+    """The one resource of that type and name in the executable data."""
+    found = [r[3] for r in pe_check.resources_of(pefile.PE(data=data))
+             if r[0] == rtype and r[1] == name]
+    assert len(found) == 1, (rtype, name, len(found))
+    return found[0]
 
 
 def changed(change):
@@ -121,8 +127,7 @@ class Checks(unittest.TestCase):
             self.expect_fault(original(), "header", [other], "machine")
 
     def test_manifest_of_the_project_and_its_faults(self):
-        with open(MANIFEST, "rb") as f:
-            manifest = f.read().decode()
+        manifest = resource(original(), pe_check.RT_MANIFEST, 1).decode()
         problems, version = pe_check.check_manifest(manifest)
         self.assertEqual(problems, [])
         self.assertRegex(version, r"^\d+\.\d+\.\d+\.\d+$")
@@ -165,7 +170,8 @@ class Checks(unittest.TestCase):
 
     def test_version_strings_and_the_demo_mark(self):
         good = pe_check.version_of(pefile.PE(data=original()))
-        self.assertEqual(pe_check.check_version(good, DEMO), [])
+        name = pe_check.caption_of(resource(original(), pe_check.RT_RCDATA, pe_check.MAIN_FORM))
+        self.assertEqual(pe_check.check_version(good, DEMO, name), [])
 
         def edit(change):
             info = copy.deepcopy(good)
@@ -177,6 +183,9 @@ class Checks(unittest.TestCase):
             # What a resource compiler makes of UTF-8 text read as Latin-1: "『" becomes "ã\x80\x8e".
             ("read as Latin-1", edit(lambda i, t: t.update(ProductName="\u00e3\u0080\u008e")),
              DEMO, "ProductName"),
+            ("another name", edit(lambda i, t: t.update(ProductName=name + "2")), DEMO,
+             "ProductName"),
+            ("no name", edit(lambda i, t: t.pop("ProductName")), DEMO, "ProductName"),
             ("numbers disagree", edit(lambda i, t: i.update(file_version=(1, 0, 0, 1))), DEMO,
              "FileVersion"),
             ("no translation", edit(lambda i, t: i.update(translations=[(0x0409, 1252)])), DEMO,
@@ -191,7 +200,7 @@ class Checks(unittest.TestCase):
         ]
         for what, info, demo, problem in cases:
             with self.subTest(what):
-                problems = pe_check.check_version(info, demo)
+                problems = pe_check.check_version(info, demo, name)
                 self.assertEqual(len(problems), 1, problems)
                 self.assertIn(problem, problems[0])
         # The file's own mark, read from the file: the opposite claim fails.
@@ -206,6 +215,31 @@ class Checks(unittest.TestCase):
         self.expect_fault(replaced(data, old, old.replace(version.encode(), bumped.encode())),
                           "resources", ["--demo"] if DEMO else [],
                           f"manifest names version {bumped}")
+
+    def test_product_name_is_the_main_window_caption(self):
+        form = resource(original(), pe_check.RT_RCDATA, pe_check.MAIN_FORM)
+        name = pe_check.caption_of(form)
+        self.assertTrue(name)
+        button = "  object B: TButton\n    Caption = 'B'\n  end\n"
+        cases = [  # what, form description, caption
+            ("nested captions come later", f"object F: TF\n  Caption = 'A'\n{button}end", "A"),
+            ("only a nested caption", f"object F: TF\n{button}end", None),
+            ("doubled quote", "object F: TF\n  Caption = 'It''s'\nend", "It's"),
+            ("CR LF", "object F: TF\r\n  Caption = '名前'\r\nend\r\n", "名前"),
+            ("not UTF-8", "object F: TF\n  Caption = '名前'\nend".encode("shift_jis"), None),
+        ]
+        for what, text, caption in cases:
+            with self.subTest(what):
+                data = text if isinstance(text, bytes) else text.encode()
+                self.assertEqual(pe_check.caption_of(data), caption)
+        # The caption the file's form holds is the one the version resource must repeat.
+        old = f"Caption = '{name}'".encode()
+        other = name[1:] + name[0]
+        self.assertNotEqual(other, name)
+        self.expect_fault(replaced(original(), old, f"Caption = '{other}'".encode()),
+                          "resources", ["--demo"] if DEMO else [], f'caption "{other}"')
+        self.expect_fault(replaced(original(), old, b"Kaption".ljust(len(old), b" ")),
+                          "resources", ["--demo"] if DEMO else [], "form descriptions TFORM1")
 
     def test_resource_directory_without_time_stamp(self):
         def stamp(pe):
