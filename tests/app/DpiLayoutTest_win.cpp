@@ -85,8 +85,9 @@ TEST_F(Dpi, ClientAreasAreScaled) {
     ASSERT_TRUE(adjust(&frame96, style, FALSE, exStyle, 96));
     AdjustWindowRectEx(&frameHere, style, FALSE, exStyle);
     const int frameWidth96 = frame96.right - frame96.left, frameHeight96 = frame96.bottom - frame96.top;
-    if (Screen().PixelsPerInch() > 96)
+    if (Screen().PixelsPerInch() > 96) {
         EXPECT_GT(frameHere.bottom - frameHere.top, frameHeight96) << "the title bar grows with the density";
+    }
     std::printf("main window %d x %d, client %d x %d (frame at 96 dpi %d x %d)\n", Form1->Width(), Form1->Height(),
                 Form1->ClientWidth(), Form1->ClientHeight(), frameWidth96, frameHeight96);
     EXPECT_SCALED(Form1->ClientWidth(), 534 - frameWidth96);
