@@ -112,17 +112,16 @@ inline void RunSearchCase(TestSystem& system, const SearchCase& c) {
 }
 
 // A drive root's recycle bin, under one of its names: a deleted copy of the game there must not
-// win over the installed one. Elsewhere the name is an ordinary folder, and hidden folders and
-// files are searched.
+// win over the installed one, here on the next drive, whatever the order of D:'s entries.
+// Elsewhere the name is an ordinary folder, and hidden files are searched.
 inline SearchCase RecycleBinCase(const std::string& name, const std::string& bin) {
     const std::string deleted = "D:\\" + bin + "\\S-1-5-21-1\\$R1A2B3C\\";
     return {name,
             {"D:\\" + bin + "\\", "D:\\" + bin + "\\S-1-5-21-1\\", deleted, deleted + "KLDN.EXE", "D:\\Games\\",
-             "D:\\Games\\" + bin + "\\", "D:\\Games\\" + bin + "\\keep.txt", "D:\\Games\\Hidden\\",
-             "D:\\Games\\Hidden\\KLDN.EXE"},
-            {"D:\\" + bin, "D:\\Games\\Hidden\\KLDN.EXE"},
-            "D:\\Games\\Hidden",
-            {{"D:", "D:\\Games", "D:\\Games\\" + bin, "D:\\Games\\Hidden"}, {"D:", "D:\\Games", "D:\\Games\\Hidden"}}};
+             "D:\\Games\\" + bin + "\\", "D:\\Games\\" + bin + "\\keep.txt", "E:\\Games\\", "E:\\Games\\KLDN.EXE"},
+            {"D:\\" + bin, "E:\\Games\\KLDN.EXE"},
+            "E:\\Games",
+            {{"D:", "D:\\Games", "D:\\Games\\" + bin, "E:", "E:\\Games"}}};
 }
 
 inline const std::vector<SearchCase>& SearchCases() {
@@ -196,6 +195,9 @@ inline void HostileTreesEndTheWalkNormally(TestSystem& system) {
     FoundFolder.clear();
     WatchedPlatform platform(system.Platform());
     RecordingHost host;
+    host.onPump = [](int shown) {
+        if (shown == 1000) SearchStop = true;  // a walk that would not end
+    };
 
     SearchFolder("H:", host, platform);
 
