@@ -43,10 +43,9 @@ AnsiString FolderName(const AnsiString& path, const CharLayout& chars = AnsiChar
 // "C:\a\b" -> {"C:\", "C:\a", "C:\a\b"}.
 std::vector<AnsiString> Ancestry(const AnsiString& folder, const CharLayout& chars = AnsiCharLayout());
 
-#ifdef _WIN32
 // The absolute form of path, relative to the process's current folder (GetFullPathNameA); ""
-// when it has none (an empty path, or one the system cannot make absolute).
+// when it has none (an empty path, or one the system cannot make absolute). Windows only: the
+// native build has no current folder of that kind, so its callers pass a rule of their own.
 AnsiString FullPath(const AnsiString& path);
-#endif
 
 }  // namespace setup

@@ -32,4 +32,10 @@ std::size_t LastCharStart(const AnsiString& text, const CharLayout& chars) {
     return last;
 }
 
+AnsiString AsciiUpperCase(const AnsiString& text, const CharLayout& chars) {
+    AnsiString upper = text;
+    for (std::size_t i = 0; i < upper.size(); i = chars.Next(upper, i)) upper[i] = AsciiUpperCase(upper[i]);
+    return upper;
+}
+
 }  // namespace setup

@@ -55,6 +55,15 @@ const CharLayout& AnsiCharLayout();
 // Shift-JIS can have the value of a lead byte.
 std::size_t LastCharStart(const AnsiString& text, const CharLayout& chars = AnsiCharLayout());
 
+// An ASCII letter a-z in upper case; every other byte as it is.
+constexpr char AsciiUpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// text with its ASCII letters in upper case, read by the lead-byte rule: the second byte of a
+// double-byte character keeps its value even where it is the code of a letter (Shift-JIS "ヂ" is
+// 0x83 0x61, and 0x83 0x41 would be "ア"). Names that compare as the system compares them without
+// regard to case (registry keys, resource names) are folded with it.
+AnsiString AsciiUpperCase(const AnsiString& text, const CharLayout& chars = AnsiCharLayout());
+
 #ifdef _WIN32
 std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);

@@ -20,12 +20,12 @@ bool IsDotEntry(const AnsiString& name) { return name == "." || name == ".."; }
 bool IsDriveRoot(const AnsiString& folder) { return folder.size() == 2 && folder[1] == ':'; }
 
 // Compares name with an upper-case ASCII word in any letter case. Byte-wise is exact in every
-// ANSI code page: a double-byte character's lead byte is above 0x7F and matches no ASCII letter.
+// ANSI code page: the word is all ASCII, so a name holding a double-byte character differs at its
+// lead byte (above 0x7F), whatever its trail byte would fold to.
 bool IsAsciiWord(const AnsiString& name, std::string_view upperWord) {
     if (name.size() != upperWord.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-        if (c != upperWord[i]) return false;
+        if (AsciiUpperCase(name[i]) != upperWord[i]) return false;
     }
     return true;
 }
@@ -60,20 +60,15 @@ void SearchFolder(const AnsiString& folder, SearchHost& host, SearchPlatform& pl
     if (!platform.FindFirst(JoinPath(folder, "*.*"), kAttrAnyEntry, handle, entry)) return;
     const ScopedFind close(platform, handle);
     const bool atDriveRoot = IsDriveRoot(folder);
-    AnsiString upper;
     do {
         if (IsDotEntry(entry.name)) continue;
         if (entry.attributes & kAttrDirectory) {
             if (IsLinkToElsewhere(entry) || (atDriveRoot && IsRecycleBin(entry.name))) continue;
             // Depth-first: the subfolder is finished before the next entry here is read.
             SearchFolder(JoinPath(folder, entry.name), host, platform);
-        } else {
-            upper = entry.name;
-            platform.UpperCase(upper);
-            if (upper == kGameExecutable) {
-                SearchStop = true;
-                FoundFolder = folder;
-            }
+        } else if (IsAsciiWord(entry.name, kGameExecutable)) {
+            SearchStop = true;
+            FoundFolder = folder;
         }
         if (SearchStop) return;
     } while (platform.FindNext(handle, entry));

@@ -1,27 +1,17 @@
-// The folder dialog as the manual choice sees it. The toolkit's folder dialog (TSelectDirDlg)
-// implements FolderDialog; the manual choice logic and its tests need nothing else of it.
+// The folder dialog as the manual choice sees it. The application implements FolderDialog over the
+// toolkit's folder dialog (app/SelectDirDlg); the manual choice logic and its tests need nothing
+// else of it.
 #pragma once
 
-#include <string>
-
+#include "base/FolderDialogOptions.h"
 #include "base/TextCodec.h"
 
 namespace setup::gamefolder {
 
-// One showing of the folder dialog. The options are those of the toolkit's folder-selection
-// routine, in its order.
+// One showing of the folder dialog.
 struct FolderDialogRequest {
-    std::string captionUtf8;  // title bar text
     AnsiString initialFolder;  // "" opens on the process's current folder
-    // An editable folder-name box, following the selection in the tree; the user may overwrite it.
-    bool allowTyping = false;
-    // After acceptance a missing folder is created with its missing parents; a failed creation
-    // of a non-empty name is not reported, an empty name raises ECreateDirectoryError.
-    bool createOnAccept = false;
-    // Accepting a missing folder first asks "指定されたディレクトリが存在しません。作成しますか？"
-    // (はい: go on, いいえ: back to the dialog).
-    bool askBeforeCreate = false;
-    int helpContext = 0;  // non-zero: a Help button that opens this topic
+    FolderDialogOptions options;
 };
 
 struct FolderDialogResult {

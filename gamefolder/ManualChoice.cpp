@@ -13,20 +13,18 @@ bool FileExists(const AnsiString& path, SearchPlatform& platform) {
     return (entry.attributes & kAttrDirectory) == 0;
 }
 
-bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform) {
-    FolderDialogRequest request;
-    request.captionUtf8 = "ディレクトリの選択";
-    request.initialFolder = "";
-    request.allowTyping = true;
-    request.createOnAccept = true;
-    request.askBeforeCreate = true;
-    request.helpContext = 1000;
+bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform, const FullPathRule& fullPath) {
+    FolderDialogRequest request;  // on the current folder, with the dialog's own caption
+    request.options.allowTyping = true;
+    request.options.createOnAccept = true;
+    request.options.askBeforeCreate = true;
+    request.options.helpContext = 1000;
 
     const FolderDialogResult result = dialog.Execute(request);
     if (!result.accepted) return false;
     // A typed "Game" or "." means the current folder's, which the next run would not know: the
     // folder is made absolute before it is checked and stored.
-    const AnsiString folder = platform.FullPath(result.folder);
+    const AnsiString folder = fullPath(result.folder);
     if (folder.empty() || !FileExists(JoinPath(folder, "mg_data.mbl"), platform)) return false;
     StoreGameFolder(folder);
     return true;

@@ -1,7 +1,7 @@
 // The registry calls the game folder setting needs, one virtual per Win32 call, so that the
 // ini-style accessor above them (RegIniFile.h) is the same code on every build:
 //   Windows  the system registry (Registry_win.cpp)
-//   native   an in-memory stand-in store (MemoryRegistry.h); there is no registry to talk to
+//   native   none: every call fails (Registry_posix.cpp); tests put a store of their own in place
 // Values are raw bytes with a Win32 type code; nothing here interprets them.
 #pragma once
 
@@ -43,7 +43,7 @@ public:
     virtual void CloseKey(Key key) = 0;
 };
 
-// The registry of this process: the system's on Windows, the stand-in store natively.
+// The registry of this process: the system's on Windows; natively one where every call fails.
 RegistryApi& SystemRegistry();
 
 // The registry the setting uses: SystemRegistry() unless a test has put another in its place.

@@ -1,6 +1,6 @@
 // What the search of the fixed drives and the manual choice need from the system: a drive's
-// type, the entries of a folder, and upper-casing in the ANSI code page. Win32 provides them in
-// SearchPlatform_win.cpp; tests provide a scripted file system.
+// type and the entries of a folder. Win32 provides them in SearchPlatform_win.cpp; tests provide a
+// scripted file system.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +48,6 @@ public:
     virtual bool FindNext(FindHandle handle, DirEntry& entry) = 0;
     // Ends an enumeration that FindFirst started.
     virtual void FindClose(FindHandle handle) = 0;
-
-    // Upper-cases text in place in the ANSI code page (CharUpperBuffA); the length never changes.
-    virtual void UpperCase(AnsiString& text) = 0;
-
-    // The absolute form of path, relative to the process's current folder (GetFullPathNameA);
-    // "" when it has none.
-    virtual AnsiString FullPath(const AnsiString& path) = 0;
 };
 
 // The system's operations. Windows only: the native build has no drives, so its callers pass a

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "base/Path.h"
 #include "base/ScopedWin.h"
 #include "gamefolder/SearchPlatform.h"
 
@@ -39,12 +38,6 @@ public:
     }
 
     void FindClose(FindHandle handle) override { delete reinterpret_cast<Enumeration*>(handle); }
-
-    void UpperCase(AnsiString& text) override {
-        if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-    }
-
-    AnsiString FullPath(const AnsiString& path) override { return setup::FullPath(path); }
 
 private:
     // A Win32 find handle and the attribute bits whose entries it passes over.

@@ -20,9 +20,9 @@ namespace setup::dialogs {
 // out every position, size and glyph through it, as the forms do.
 int Scaled(int designed);
 
-// "ＭＳ Ｐゴシック", 12 pixels at 96 dpi (Scaled(12) on this screen), Shift-JIS character set:
-// the font mapper picks a Japanese face even on a system whose ANSI code page is not Japanese.
-// Made once, kept for the process.
+// The forms' default font (TFont in FontAndColor.h), its height scaled to this screen. Its
+// Shift-JIS character set makes the font mapper pick a Japanese face even on a system whose ANSI
+// code page is not Japanese. Made once, kept for the process.
 HFONT DialogFont();
 
 // Width and height of text drawn in the dialogs' font; lines break at "\n" and, when wider than

@@ -7,6 +7,7 @@
 #include "base/SystemError.h"
 #include "base/TextCodec.h"
 #include "toolkit/Application.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
 #include "toolkit/Window.h"
@@ -26,10 +27,12 @@ struct alignas(4) EmptyTemplate {
 int Scaled(int designed) { return ScaleLength(designed, Screen().PixelsPerInch()); }
 
 HFONT DialogFont() {
-    // A negative height asks for the character height: 12 pixels at 96 dpi, as the forms' "Font.Height = -12".
-    static const HFONT font =
-        CreateFontW(Scaled(-12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+    // The forms' default font, its height designed at 96 dpi like theirs.
+    static const HFONT font = [] {
+        TFont face;
+        face.Height = Scaled(face.Height);
+        return CreateFontFrom(face);
+    }();
     return font;
 }
 

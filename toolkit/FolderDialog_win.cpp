@@ -274,8 +274,7 @@ private:
     void SelectDriveOf(const AnsiString& folder) {
         WPARAM selection = static_cast<WPARAM>(-1);
         if (RootLength(folder) >= 2 && folder[1] == ':') {
-            char letter = folder[0];
-            if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+            const char letter = AsciiUpperCase(folder[0]);
             const LRESULT count = SendMessageW(driveList_, CB_GETCOUNT, 0, 0);
             for (LRESULT i = 0; i < count; ++i) {
                 if (SendMessageW(driveList_, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == letter) {

@@ -26,6 +26,7 @@ inline constexpr int kShiftJisCharset = 128;
 // Font styles, combined with |.
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
+// As made, the default font of every form, and the font of the toolkit's own dialogs.
 struct TFont {
     std::string Name = "ＭＳ Ｐゴシック";  // UTF-8
     int Charset = kShiftJisCharset;

@@ -43,12 +43,6 @@ SIZE FrameAtDpi(DWORD style, DWORD exStyle, int dpi, int screenDpi) {
     return SIZE{ScaleLength(here.cx, dpi, screenDpi), ScaleLength(here.cy, dpi, screenDpi)};
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 }  // namespace
 
 TForm::TForm(std::string className) : className_(std::move(className)) {}
@@ -81,7 +75,7 @@ void TForm::On(const std::string& handlerName, std::function<void()> handler) {
 }
 
 void TForm::Load() {
-    const std::string resourceName = Upper(className_);
+    const std::string resourceName = AsciiUpperCase(className_);  // resource names are stored in upper case
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC resource = FindResourceA(module, resourceName.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;

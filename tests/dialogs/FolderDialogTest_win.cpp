@@ -361,10 +361,9 @@ TEST_F(FolderDialogTest, HelpAsksForItsTopicAndKeepsTheDialog) {
 // The folder dialog as the manual choice asks for it, through the game folder's interface.
 TEST_F(FolderDialogTest, RequestOfTheManualChoice) {
     gamefolder::FolderDialogRequest request;
-    request.captionUtf8 = "ディレクトリの選択";
     request.initialFolder = "";
-    request.allowTyping = request.createOnAccept = request.askBeforeCreate = true;
-    request.helpContext = 1000;
+    request.options.allowTyping = request.options.createOnAccept = request.options.askBeforeCreate = true;
+    request.options.helpContext = 1000;
     const AnsiString typed = base_ + A("\\ゲーム");
     bool hasHelp = false;
     std::wstring opened;
@@ -395,7 +394,7 @@ TEST_F(FolderDialogTest, RequestOfTheManualChoice) {
 
 TEST_F(FolderDialogTest, RequestWithoutTypingOrHelp) {
     gamefolder::FolderDialogRequest request;
-    request.captionUtf8 = "フォルダ";
+    request.options.captionUtf8 = "フォルダ";
     request.initialFolder = base_ + "\\beta";
     bool hasHelp = true;
     std::wstring afterTyping;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/TextCodec.h"
+
 namespace setup::test {
 namespace {
 
@@ -160,7 +162,7 @@ void User::Key(UINT virtualKey) {
 void User::AltKey(char letter) {
     HWND focus = Focus();
     if (!focus) GiveUp("no focus for a key");
-    const UINT key = static_cast<UINT>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    const UINT key = static_cast<UINT>(AsciiUpperCase(letter));  // a letter's virtual-key code is its capital
     PostMessageW(focus, WM_SYSKEYDOWN, key, KeyData(key, false, true));
     PostMessageW(focus, WM_SYSKEYUP, key, KeyData(key, true, true));
 }

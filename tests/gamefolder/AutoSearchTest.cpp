@@ -1,5 +1,6 @@
-// The search logic over a scripted file system: exact order, abort, unreadable folders, and every
-// enumeration closed.
+// The search logic over a scripted file system: the cases shared with the search on real drives
+// under Wine (SearchCases.h), and what only a script can show: the exact order of every call,
+// drive types Wine does not make, links of every kind, and errors on demand.
 #include "gamefolder/AutoSearch.h"
 
 #include <gmock/gmock.h>
@@ -7,20 +8,22 @@
 
 #include <stdexcept>
 
+#include "MemoryRegistry.h"
 #include "RecordingHost.h"
 #include "ScriptedFileSystem.h"
+#include "ScriptedSystem.h"
+#include "SearchCases.h"
 #include "gamefolder/GameFolderSetting.h"
-#include "gamefolder/MemoryRegistry.h"
 #include "gamefolder/RegIniFile.h"
 
-namespace setup::gamefolder {
+namespace setup::gamefolder::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::RecordingHost;
-using testing::ScriptedFileSystem;
 
-constexpr unsigned kRemovable = 2, kRemote = 4, kCdRom = 5, kRamDisk = 6;
+class SearchOnScriptedDrives : public ScriptedTwin {};
+TEST_P(SearchOnScriptedDrives, Holds) { RunCase(); }
+INSTANTIATE_TEST_SUITE_P(Twin, SearchOnScriptedDrives, ::testing::ValuesIn(SearchTwinCases()), TwinCaseName);
 
 class AutoSearch : public ::testing::Test {
 protected:
@@ -64,37 +67,6 @@ TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadin
     EXPECT_EQ(host.calls.size(), 2 * host.progress.size());
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "X:\\stale");  // SearchFolder alone does not reset it
-    EXPECT_EQ(fs.upperCalls, 2);  // readme.txt and a.dat; "." and ".." are not files
-}
-
-TEST_F(AutoSearch, MatchesTheExecutableNameInAnyCaseAndNothingElse) {
-    struct Case {
-        std::vector<std::string> entries;
-        std::string found;
-    };
-    const Case cases[] = {
-        {{"C:\\g\\", "C:\\g\\KLDN.EXE"}, "C:\\g"},
-        {{"C:\\g\\", "C:\\g\\kldn.exe"}, "C:\\g"},
-        {{"C:\\g\\", "C:\\g\\Kldn.Exe"}, "C:\\g"},
-        {{"C:\\g\\", "C:\\g\\KLDN.EXE.bak", "C:\\g\\xKLDN.EXE", "C:\\g\\KLDN.EX", "C:\\g\\KLDN"}, ""},
-        // A folder of that name is entered, not taken; what it holds can match.
-        {{"C:\\KLDN.EXE\\"}, ""},
-        {{"C:\\KLDN.EXE\\", "C:\\KLDN.EXE\\kldn.EXE"}, "C:\\KLDN.EXE"},
-    };
-    for (const auto& c : cases) {
-        ScriptedFileSystem tree;
-        tree.Drive('C', kDriveFixed);
-        tree.Add(c.entries);
-        RecordingHost watcher;
-        SCOPED_TRACE(c.entries.front() + " ... " + c.entries.back());
-        EXPECT_EQ(SearchFixedDrives(watcher, tree), !c.found.empty());
-        EXPECT_EQ(FoundFolder, c.found);
-        EXPECT_EQ(SearchStop, !c.found.empty());
-        EXPECT_EQ(tree.OpenEnumerations(), 0u);
-        if (c.entries.front().find("KLDN.EXE\\") != std::string::npos) {
-            EXPECT_THAT(watcher.progress, ElementsAre("C:", "C:\\KLDN.EXE"));
-        }
-    }
 }
 
 TEST_F(AutoSearch, TheFirstMatchInDepthFirstOrderWinsAndEndsTheWalkOnEveryLevel) {
@@ -157,33 +129,6 @@ TEST_F(AutoSearch, SearchesOnlyFixedDrivesFromAToZAndTheFirstDriveWithAMatchWins
     EXPECT_EQ(ReadGameFolder(), "D:\\game\\");
 }
 
-TEST_F(AutoSearch, ExecutableInADriveRootIsFoundAsTheDriveAndStoredWithOneSeparator) {
-    fs.Drive('C', kDriveFixed);
-    fs.Add({"C:\\Windows\\", "C:\\kldn.exe"});
-
-    EXPECT_TRUE(SearchFixedDrives(host, fs));
-
-    EXPECT_EQ(FoundFolder, "C:");
-    EXPECT_EQ(StoredData(), std::string("C:\\\0", 4));
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\Windows"));
-}
-
-TEST_F(AutoSearch, NothingFoundOnAnyFixedDriveLeavesTheSettingAlone) {
-    fs.Drive('C', kDriveFixed);
-    fs.Drive('Q', kDriveFixed);
-    fs.Add({"C:\\a\\", "C:\\a\\KLDN.EX_", "Q:\\b\\"});
-    registry.PutValue("Software\\ROKEM\\KLDN", "GameDir", {kRegSz, {'E', ':', '\\', 0}});
-
-    EXPECT_FALSE(SearchFixedDrives(host, fs));
-
-    EXPECT_FALSE(SearchStop);
-    EXPECT_EQ(FoundFolder, "");
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\a", "Q:", "Q:\\b"));
-    EXPECT_EQ(fs.driveQueries.size(), 26u);
-    EXPECT_EQ(fs.driveQueries.back(), "Z:");
-    EXPECT_EQ(StoredData(), std::string("E:\\\0", 4));
-}
-
 TEST_F(AutoSearch, NoFixedDriveShowsNothing) {
     fs.Drive('A', kRemovable);
     fs.Drive('D', kCdRom);
@@ -221,13 +166,14 @@ TEST_F(AutoSearch, AnAbortInsidePumpEventsStopsEverythingAtOnce) {
         if (shown == 3) SearchStop = true;
     };
 
-    EXPECT_FALSE(SearchFixedDrives(host, fs));
+    WatchedPlatform watched(fs);
+    EXPECT_FALSE(SearchFixedDrives(host, watched));
 
     EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\a", "C:\\a\\b"));
     EXPECT_TRUE(SearchStop);
     EXPECT_EQ(FoundFolder, "");
     EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\a\\*.*"));  // C:\a\b was never read
-    EXPECT_EQ(fs.upperCalls, 0);
+    EXPECT_EQ(watched.readsAfterStop, 0);  // nor the entries after C:\a\b and C:\a
     EXPECT_EQ(StoredData(), "<none>");
 }
 
@@ -281,31 +227,6 @@ TEST_F(AutoSearch, AStoppedOrEmptySearchFolderDoesNothing) {
     EXPECT_TRUE(fs.patterns.empty());
 }
 
-// A drive root's recycle bin, in any of its names and letter cases, is never entered: a deleted
-// copy of the game there must not win over the installed one listed after it. Elsewhere the same
-// names are ordinary folders, and hidden or system folders are still searched.
-TEST_F(AutoSearch, NeverEntersADriveRootsRecycleBin) {
-    for (const char* bin : {"$Recycle.Bin", "$RECYCLE.BIN", "RECYCLER", "Recycled", "recycled"}) {
-        SCOPED_TRACE(bin);
-        ScriptedFileSystem disk;
-        RecordingHost watcher;
-        disk.Drive('C', kDriveFixed);
-        const std::string root = std::string("C:\\") + bin;
-        disk.Add({root + "\\"}, kAttrHidden | kAttrSystem);
-        disk.Add(
-            {root + "\\S-1-5-21-1\\", root + "\\S-1-5-21-1\\$R1A2B3C\\", root + "\\S-1-5-21-1\\$R1A2B3C\\KLDN.EXE"});
-        disk.Add({"C:\\Games\\", "C:\\Games\\" + std::string(bin) + "\\",
-                  "C:\\Games\\" + std::string(bin) + "\\keep.txt", "C:\\Games\\Hidden\\"});
-        disk.Add({"C:\\Games\\Hidden\\KLDN.EXE"}, kAttrHidden | kAttrSystem);
-
-        EXPECT_TRUE(SearchFixedDrives(watcher, disk));
-        EXPECT_EQ(FoundFolder, "C:\\Games\\Hidden");
-        EXPECT_THAT(watcher.progress,
-                    ElementsAre("C:", "C:\\Games", "C:\\Games\\" + std::string(bin), "C:\\Games\\Hidden"));
-        EXPECT_EQ(disk.OpenEnumerations(), 0u);
-    }
-}
-
 // Junctions and symbolic links are not followed: two links back to an ancestor would make the
 // walk endless. A cloud-file placeholder is an ordinary folder and is searched; the target of a
 // link on a fixed drive is found through its own path.
@@ -332,4 +253,4 @@ TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
 }
 
 }  // namespace
-}  // namespace setup::gamefolder
+}  // namespace setup::gamefolder::testing

@@ -1,6 +1,7 @@
 // A file system held in memory for the search and the manual choice: drives with their types,
 // folders whose entries come in exactly the order they were added, folders that cannot be read,
-// and a record of every enumeration opened and closed.
+// and a record of every enumeration opened and closed. Paths are split by base/Path's rules, so
+// Shift-JIS names whose second byte is "\" work as they do on the system.
 #pragma once
 
 #include <map>
@@ -15,9 +16,11 @@
 
 namespace setup::gamefolder::testing {
 
+inline constexpr unsigned kNoRootDir = 1, kRemovable = 2, kRemote = 4, kCdRom = 5, kRamDisk = 6;
+
 class ScriptedFileSystem : public SearchPlatform {
 public:
-    // A drive of the given type; a fixed drive's root is an (empty) readable folder.
+    // A drive of the given type; its root is an (empty) readable folder.
     void Drive(char letter, unsigned type) {
         const std::string root{letter, ':'};
         driveTypes_[root] = type;
@@ -27,12 +30,11 @@ public:
     // Adds entries in the order given: "C:\Games\" is a folder, "C:\Games\KLDN.EXE" a file.
     // Parents must exist. Folders below a root list "." and ".." first, as Windows does.
     void Add(const std::vector<std::string>& paths, std::uint32_t attributes = 0) {
-        for (std::string path : paths) {
-            const bool folder = path.back() == '\\';
-            if (folder) path.pop_back();
-            const auto cut = path.rfind('\\');
-            const std::string parent = path.substr(0, cut);
-            folders_.at(parent).push_back({path.substr(cut + 1), attributes | (folder ? kAttrDirectory : 0)});
+        for (const std::string& given : paths) {
+            const bool folder = EndsWithSeparator(given);
+            const std::string path = WithoutTrailingSeparator(given);
+            folders_.at(Key(ParentFolder(path)))
+                .push_back({FolderName(path), attributes | (folder ? kAttrDirectory : 0)});
             if (folder) folders_[path] = {{".", kAttrDirectory}, {"..", kAttrDirectory}};
         }
     }
@@ -44,20 +46,27 @@ public:
     // enumerating it (or anything below it) lists target's entries, as a junction or a symbolic
     // link does. A link to an ancestor makes the tree endless.
     void Link(const std::string& path, const std::string& target, std::uint32_t tag) {
-        const auto cut = path.rfind('\\');
-        folders_.at(path.substr(0, cut)).push_back({path.substr(cut + 1), kAttrDirectory | kAttrReparsePoint, tag});
+        folders_.at(Key(ParentFolder(path))).push_back({FolderName(path), kAttrDirectory | kAttrReparsePoint, tag});
         links_[path] = target;
+    }
+
+    // Adds attribute bits to an entry added before.
+    void SetAttributes(const std::string& path, std::uint32_t attributes) {
+        for (DirEntry& entry : folders_.at(Key(ParentFolder(path))))
+            if (entry.name == FolderName(path)) entry.attributes |= attributes;
     }
 
     unsigned DriveType(const AnsiString& drive) override {
         driveQueries.push_back(drive);
         const auto it = driveTypes_.find(drive);
-        return it == driveTypes_.end() ? 1u /* DRIVE_NO_ROOT_DIR */ : it->second;
+        return it == driveTypes_.end() ? kNoRootDir : it->second;
     }
 
     bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
         patterns.push_back(pattern);
         EXPECT_EQ(attributes, kAttrAnyEntry) << pattern;
+        // As with the ANSI calls, a path of MAX_PATH characters or more cannot be enumerated.
+        if (pattern.size() >= 260) return false;
         Enumeration e;
         const std::string suffix = "\\*.*";
         if (pattern.size() > suffix.size() &&
@@ -67,12 +76,13 @@ public:
             if (it == folders_.end() || unreadable_.count(folder)) return false;
             e.entries = it->second;
         } else {
-            // One path: the entry of that name in its folder, if any.
-            const auto cut = pattern.rfind('\\');
-            const auto it = cut == std::string::npos ? folders_.end() : folders_.find(pattern.substr(0, cut));
+            // One path: the entry of that name in its folder, if any, its name compared as the
+            // system compares names, without regard to letter case.
+            const auto it = RootLength(pattern) > 0 ? folders_.find(Key(ParentFolder(pattern))) : folders_.end();
             if (it == folders_.end()) return false;
             for (const auto& candidate : it->second)
-                if (candidate.name == pattern.substr(cut + 1)) e.entries.push_back(candidate);
+                if (AsciiUpperCase(candidate.name) == AsciiUpperCase(FolderName(pattern)))
+                    e.entries.push_back(candidate);
         }
         if (e.entries.empty()) return false;
         handle = nextHandle_++;
@@ -89,7 +99,6 @@ public:
             return false;
         }
         auto& e = it->second;
-        ++nextCalls;
         if (++e.position >= e.entries.size()) return false;
         entry = e.entries[e.position];
         return true;
@@ -99,29 +108,10 @@ public:
         if (open_.erase(handle) == 0) ADD_FAILURE() << "FindClose on a handle that is not open";
     }
 
-    // Windows upper-cases more than ASCII in code page 932, but the only name compared is ASCII.
-    void UpperCase(AnsiString& text) override {
-        ++upperCalls;
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-
-    // Relative paths are taken against currentFolder; "." is the current folder itself.
-    AnsiString FullPath(const AnsiString& path) override {
-        if (path.empty()) return "";
-        if (path.size() >= 2 && path[1] == ':') return path;
-        if (path == ".") return currentFolder;
-        return JoinPath(currentFolder, path);
-    }
-
     std::size_t OpenEnumerations() const { return open_.size(); }
-
-    std::string currentFolder = "C:\\Users\\player";
 
     std::vector<std::string> driveQueries;  // every DriveType argument, in order
     std::vector<std::string> patterns;  // every FindFirst argument, in order
-    int nextCalls = 0;
-    int upperCalls = 0;
 
 private:
     struct Enumeration {
@@ -129,6 +119,12 @@ private:
         std::vector<DirEntry> entries;
         std::size_t position = 0;
     };
+
+    // Folders are kept by their path without a trailing separator; a root as "C:".
+    static std::string Key(const std::string& folder) {
+        const std::string key = WithoutTrailingSeparator(folder);
+        return key.size() == 3 && key[1] == ':' ? key.substr(0, 2) : key;
+    }
 
     // The folder a path really names: the longest leading part that is a link is replaced by its
     // target, again and again.

@@ -107,6 +107,7 @@ TEST(FormDescription, RefusesMalformedText) {
         {"object A: TA\n Caption = 'open\nend\n", "T(2): unterminated string"},
         {"object A: TA\n Caption = 'a''\nend\n", "T(2): unterminated string"},
         {"object A: TA\n Caption = '\xff'\nend\n", "T(2): string is not valid UTF-8"},
+        {"object A: TA\n Caption = '\x80'\nend\n", "T(2): string is not valid UTF-8"},  // a lone continuation byte
         {"object A: TA\n Caption = '\xC0\xAF'\nend\n", "T(2): string is not valid UTF-8"},  // overlong "/"
         {"object A: TA\n Caption = '\xED\xA0\x80'\nend\n", "T(2): string is not valid UTF-8"},  // surrogate
         {"object A: TA\n Caption = '\xE3\x81'\nend\n", "T(2): string is not valid UTF-8"},  // cut short

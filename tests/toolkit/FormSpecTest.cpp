@@ -217,6 +217,7 @@ TEST(FormSpec, PlaceFormScalesTheClientAreaAndKeepsTheFrameOfTheScreen) {
         {"  ClientWidth = 418\n  ClientHeight = 169\n", 96, {0, 0, 434, 208}},
         {"  ClientWidth = 418\n  ClientHeight = 169\n", 144, {0, 0, 647, 300}},  // 627 and 253.5 -> 254
         {"  ClientWidth = 418\n", 144, {0, 0, 647, 46}},  // a missing client height is 0
+        {"  ClientHeight = 169\n", 144, {0, 0, 20, 300}},  // a missing client width is 0
         {"  PixelsPerInch = 144\n  ClientWidth = 627\n  ClientHeight = 254\n", 96, {0, 0, 434, 208}},
         {"  PixelsPerInch = 144\n  Width = 797\n  Height = 432\n", 144, {0, 0, 797, 432}},  // its own density
     };

@@ -1,22 +1,17 @@
-#include "gamefolder/MemoryRegistry.h"
+#include "MemoryRegistry.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-namespace setup::gamefolder {
+namespace setup::gamefolder::testing {
 namespace {
 
 constexpr RegistryApi::Key kCurrentUser = 1;
 
 }  // namespace
 
-MemoryRegistry::Path MemoryRegistry::Fold(const AnsiString& text) {
-    Path folded = text;
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return folded;
-}
+MemoryRegistry::Path MemoryRegistry::Fold(const AnsiString& text) { return AsciiUpperCase(text); }
 
 MemoryRegistry::Path MemoryRegistry::Join(const Path& parent, const AnsiString& name) {
     return parent.empty() ? Fold(name) : parent + "\\" + Fold(name);
@@ -103,6 +98,11 @@ const MemoryRegistry::Value* MemoryRegistry::FindValue(const AnsiString& path, c
     return value == key->second.end() ? nullptr : &value->second;
 }
 
+std::size_t MemoryRegistry::ValueCount(const AnsiString& path) const {
+    const auto key = keys_.find(Fold(path));
+    return key == keys_.end() ? 0 : key->second.size();
+}
+
 void MemoryRegistry::PutValue(const AnsiString& path, const AnsiString& name, Value value) {
     Key key = 0;
     if (!CreateKey(kCurrentUser, path, key)) return;
@@ -110,4 +110,4 @@ void MemoryRegistry::PutValue(const AnsiString& path, const AnsiString& name, Va
     keys_[Fold(path)][Fold(name)] = std::move(value);
 }
 
-}  // namespace setup::gamefolder
+}  // namespace setup::gamefolder::testing
