@@ -27,7 +27,18 @@ failed=()
 pids=() names=()
 for preset in "$@"; do
   echo "=== cmake --build --preset $preset"
-  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; }; then
+  if ! cmake --preset "$preset" >/dev/null; then
+    failed+=("build-$preset")
+    break
+  fi
+  # What the Windows builds share under Wine, the private 32-bit Wine and the template prefix, is
+  # made by two fixture tests; they mostly download and wait, so they run beside the first build
+  # instead of ahead of the first Windows test.
+  if [ ${#pids[@]} -eq 0 ] && ctest --preset "$preset" -N -R '^wineprefix_template$' | grep -q 'Total Tests: 1'; then
+    ctest --preset "$preset" -R '^wineprefix_template$' >"$logs/wine-setup.log" 2>&1 &
+    pids+=("$!") names+=("wine-setup ($preset)")
+  fi
+  if ! cmake --build --preset "$preset"; then
     failed+=("build-$preset")
     break
   fi
@@ -35,7 +46,10 @@ for preset in "$@"; do
   pids+=("$!") names+=("$preset")
 done
 for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed+=("test-${names[$i]}")
+  if ! wait "${pids[$i]}"; then
+    failed+=("test-${names[$i]}")
+    [[ "${names[$i]}" != wine-setup* ]] || cat "$logs/wine-setup.log"
+  fi
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
