@@ -8,11 +8,9 @@ set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # With the build's flags: unoptimised, the framework compiled in half the time, but every test
+  # program's link then took four times as long (2.8 s against 0.9 s on x86_64).
   add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
-  # The framework is compiled in every cross build: unoptimised, it compiles a fifth faster.
-  foreach(framework gtest gtest_main gmock gmock_main)
-    target_compile_options(${framework} PRIVATE -O0)
-  endforeach()
 else()
   # Compiling the framework took a minute of each native configuration (two under the sanitizers);
   # an uninstrumented framework does not hide a fault of the code under test from them.
