@@ -21,21 +21,14 @@ else()
   target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
 endif()
 
-# Test code is compiled for a short compile: at -O1 (half the time of -O2 for a GoogleTest file,
-# and with -O0 the reference decoder and the fault tables ran three times as long; the code under
-# test keeps its own flags), and with GoogleTest's headers precompiled once per build.
-set(SETUP_TEST_OPTIMIZATION -O1)
+# Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
+# -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
+# test keeps its own flags. Precompiled GoogleTest headers were measured and left out: under MinGW
+# they saved 5 % of the test files' compile time, for 110 MB of header image per build.
 function(setup_test_program target)
-  target_compile_options(${target} PRIVATE ${SETUP_TEST_OPTIMIZATION})
+  target_compile_options(${target} PRIVATE -O1)
   if(WIN32)
-    target_link_options(${target} PRIVATE -s)   # no symbol table: a fifth of the file, and of build/
-  endif()
-  if(NOT TARGET setup_test_pch)
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  if(sources MATCHES "\\.cpp")
-    target_precompile_headers(${target} REUSE_FROM setup_test_pch)
+    target_link_options(${target} PRIVATE -s)   # no symbol table: two thirds of each file
   endif()
 endfunction()
 
