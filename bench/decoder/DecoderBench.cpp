@@ -37,7 +37,7 @@ private:
 
 std::size_t marks = 0;
 
-// One payload, started as InstallPayload starts it.
+// One payload, started as DecodeResource starts it.
 void DecodeOnce(const std::uint8_t* container, std::size_t size, std::uint8_t* out) {
     engine::SpanSource source({container, size});
     BufferOutput output(out);
