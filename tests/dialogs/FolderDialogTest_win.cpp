@@ -2,6 +2,8 @@
 // over a small folder tree in the temporary folder:
 //   <base>\alpha, <base>\beta\gamma, <base>\表示   ("表" is 0x95 0x5C in Shift-JIS)
 // The process's current folder is <base> while a test runs.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/SelectDirDlg.h"
@@ -150,8 +152,14 @@ TEST_F(FolderDialogTest, NameBoxFollowsTheSelectionAndDoubleClickOpens) {
             u.ClickItem(c.folderList, IndexOf(ListItems(c.folderList), L"表示"));
             u.WaitFor(nameIs(hyoji), "the name box to show 表示");
 
+            // The base folder's list ends with 表示 too: opened, it no longer shows beta beside it.
             u.DoubleClickItem(c.folderList, IndexOf(ListItems(c.folderList), L"表示"));
-            u.WaitFor([&] { return ListItems(c.folderList).back() == L"表示"; }, "表示 to be opened");
+            u.WaitFor(
+                [&] {
+                    const auto items = ListItems(c.folderList);
+                    return items.back() == L"表示" && std::find(items.begin(), items.end(), L"beta") == items.end();
+                },
+                "表示 to be opened");
             insideItems = ListItems(c.folderList);
             insideSelected = ListSelection(c.folderList);
             u.WaitFor(nameIs(hyoji), "the name box to show the opened folder");
