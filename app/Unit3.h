@@ -4,13 +4,12 @@
 #pragma once
 
 #include "base/TextCodec.h"
-#include "gamefolder/AutoSearch.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 
 namespace setup {
 
-class TForm3 : public TForm, public gamefolder::SearchHost {
+class TForm3 : public TForm {
 public:
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;
@@ -27,9 +26,9 @@ public:
     void Button2Click(void* Sender);
     void Button3Click(void* Sender);
 
-    // The search's host callbacks.
-    void ShowProgress(const AnsiString& folder) override;
-    void PumpEvents() override;
+    // What the search calls back while it walks (through a host of Button1Click's).
+    void ShowProgress(const AnsiString& folder);
+    void PumpEvents();
 
     TForm3();
 

@@ -1,6 +1,7 @@
 #include "app/Unit3.h"
 
 #include "app/SelectDirDlg.h"
+#include "gamefolder/AutoSearch.h"
 #include "gamefolder/ManualChoice.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageDialog.h"
@@ -14,6 +15,18 @@ namespace {
 // Button1's caption is the dialog's record of whether a search runs.
 constexpr const char* kSearchCaption = "自動検索";
 constexpr const char* kAbortCaption = "中止";
+
+// The search's host is the dialog. An object of its own rather than a second base of TForm3: a
+// class with two bases costs the program the run-time type support for multiple inheritance.
+class DialogSearchHost final : public gamefolder::SearchHost {
+public:
+    explicit DialogSearchHost(TForm3& form) : form_(form) {}
+    void ShowProgress(const AnsiString& folder) override { form_.ShowProgress(folder); }
+    void PumpEvents() override { form_.PumpEvents(); }
+
+private:
+    TForm3& form_;
+};
 
 }  // namespace
 
@@ -59,7 +72,8 @@ void TForm3::Button1Click(void*) {
     searchRunning_ = true;
     bool found = false;
     try {
-        found = gamefolder::SearchFixedDrives(*this);
+        DialogSearchHost host(*this);
+        found = gamefolder::SearchFixedDrives(host);
     } catch (...) {
         // A failed store leaves the searching look up (Button1 restores it); only the guard goes.
         searchRunning_ = false;

@@ -10,6 +10,9 @@ endif()
 add_compile_options(
   # Optimise for size: SETUP.exe without its payloads was a quarter smaller than with -O3.
   $<$<CONFIG:Release>:-Os>
+  # No clones of functions with their arguments rearranged: every object made its own clones of
+  # the same std::string members, which the link cannot fold into one (3,584 bytes on x86_64).
+  $<$<CONFIG:Release>:-fno-ipa-sra>
   # One section per function, so that --gc-sections can drop what nothing calls. Not
   # -fdata-sections: with it mingw's GCC puts zero-filled arrays into .data sections, which
   # take their full size in the file (the decoder's buffers alone are 80 KiB).

@@ -8,9 +8,11 @@
 namespace setup::engine {
 namespace {
 
+using Tables = std::array<std::array<std::uint32_t, 256>, 4>;
+
 // Slicing by four: four table lookups per 32-bit word instead of one per byte.
-constexpr std::array<std::array<std::uint32_t, 256>, 4> MakeTables() {
-    std::array<std::array<std::uint32_t, 256>, 4> t{};
+Tables MakeTables() {
+    Tables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -21,11 +23,16 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> MakeTables() {
     return t;
 }
 
-constexpr auto kTables = MakeTables();
+// Made on first use rather than carried in the executable: 4 KiB less of it, some microseconds once.
+const Tables& TablesOnce() {
+    static const Tables tables = MakeTables();
+    return tables;
+}
 
 }  // namespace
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc) {
+    const Tables& kTables = TablesOnce();
     std::uint32_t c = ~crc;
     for (; size >= 4; size -= 4, bytes += 4) {
         c ^= std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |

@@ -10,28 +10,30 @@
 //         Load();
 //     }
 //
+// The resource is the description's form image (FormImage.h), which the build read and checked.
 // Load makes the window (hidden) and its controls, sets every bound member and wires the events.
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
 // to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
 // says. Scaled = False takes the lengths as pixels.
-// The description is read and checked (FormSpec.h) before any window is made: an unknown property,
-// a control with no binding, or an event naming a handler that was not registered with On is an
-// EFormDescriptionError naming it. A missing resource is EResNotFound with the resource name. The creation handler runs at the end of Load,
-// guarded (an error in it is shown and the form is still made).
+// Before any window is made the image is checked against the bindings (FormBindings.h): a control
+// with no binding, or an event naming a handler that was not registered with On, is an
+// EFormDescriptionError naming it. A missing resource is EResNotFound with the resource name. The
+// creation handler runs at the end of Load, guarded (an error in it is shown and the form is
+// still made).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ScopedWin.h"
 #include "toolkit/Controls.h"
-#include "toolkit/FormSpec.h"
+#include "toolkit/FormBindings.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
@@ -91,15 +93,16 @@ public:
 protected:
     explicit TForm(std::string className);
 
-    void Bind(const std::string& controlName, TButton*& member);
-    void Bind(const std::string& controlName, TLabel*& member);
-    void Bind(const std::string& controlName, TImage*& member);
-    void On(const std::string& handlerName, std::function<void()> handler);
+    // Names are the literals of the form's code: kept as they are, never copied.
+    void Bind(const char* controlName, TButton*& member) { Bind(controlName, forms::ControlKind::Button, &member); }
+    void Bind(const char* controlName, TLabel*& member) { Bind(controlName, forms::ControlKind::Label, &member); }
+    void Bind(const char* controlName, TImage*& member) { Bind(controlName, forms::ControlKind::Image, &member); }
+    void On(const char* handlerName, std::function<void()> handler);
 
     // Loads the resource named ClassName() in capitals.
     void Load();
-    // Loads a description given as text (the resource's content); `sourceName` names it in errors.
-    void LoadFromText(const std::string& descriptionUtf8, const std::string& sourceName);
+    // Loads a form image given as bytes (the resource's content); `sourceName` names it in errors.
+    void LoadFromImage(std::string_view image, const std::string& sourceName);
 
 private:
     friend class TApplication;
@@ -107,11 +110,8 @@ private:
     friend class TButton;
     friend class TLabel;
     friend class TImage;
-    struct Binding {
-        forms::ControlKind kind;
-        void* member;  // TButton**, TLabel** or TImage**, by kind
-    };
 
+    void Bind(const char* controlName, forms::ControlKind kind, void* member);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Makes the window and the controls of a description that has been read and checked.
@@ -133,8 +133,11 @@ private:
     int pixelsPerInch_ = kDesignPixelsPerInch;
     ScopedFont fontHandle_;  // released after the window is destroyed
     ScopedBrush brush_;
-    std::map<std::string, Binding> bindings_;
-    std::map<std::string, std::function<void()>> handlers_;
+    // What the form's code bound, by name, for the check of the description; a handful each,
+    // searched in order. Binding a name again replaces its entry.
+    forms::Bindings bound_;
+    std::vector<void*> members_;  // TButton**, TLabel** or TImage**, as bound_.members
+    std::vector<std::function<void()>> handlers_;  // as bound_.handlers
     std::vector<std::unique_ptr<TControl>> controls_;
     std::function<void()> onCreate_;
     std::function<void()> onShow_;

@@ -172,9 +172,6 @@ struct Open {
 
 }  // namespace
 
-EFormDescriptionError::EFormDescriptionError(const std::string& source, int line, const std::string& what)
-    : Exception(source + "(" + std::to_string(line) + "): " + what) {}
-
 ObjectDesc ParseFormDescription(std::string_view text, const std::string& source) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 

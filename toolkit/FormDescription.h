@@ -19,7 +19,7 @@
 // nothing but blanks and comments may follow its "end". Within one object a property name and a
 // child's name may each appear once. Nesting is limited to kMaxDepth objects.
 //
-// What the properties mean is the loader's business (Form.h); the parser only checks the form.
+// What the properties mean is the reader's business (FormReader.h); the parser only checks the form.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Exception.h"
+#include "toolkit/FormError.h"
 
 namespace setup::forms {
 
@@ -53,12 +53,6 @@ struct ObjectDesc {
     std::vector<Property> properties;
     std::vector<ObjectDesc> children;
     int line = 0;
-};
-
-// A malformed description. Message(): "<source>(<line>): <what is wrong>".
-class EFormDescriptionError : public Exception {
-public:
-    EFormDescriptionError(const std::string& source, int line, const std::string& what);
 };
 
 // Parses a whole description. `source` names it in error messages (e.g. the resource name).

@@ -1,24 +1,22 @@
-// What a form description means, read into plain values without any window code (portable, tested
+// What a form description means, as plain values without any window code (portable, tested
 // natively and fuzzed); TForm makes its window and controls from them (Form.h).
 //
-// The reader takes the parsed tree (FormDescription.h) and checks every property against the
-// object it belongs to: its name, the kind of its value and the values it may take. It also checks
-// the description against what the loading code registered: the class, a member of the right kind
-// for every control and a control for every member, a handler for every event. Each mistake is an
-// EFormDescriptionError "<source>(<line>): <what>", so a typo never goes unnoticed.
+// The way there: the build reads each description's text (FormDescription.h, FormReader.h) and
+// stores what it means as a form image (FormImage.h), the resource the program carries; the
+// program decodes the image and checks it against what its loading code bound (FormBindings.h).
+// Every mistake on that way is an EFormDescriptionError "<source>(<line>): <what>", with the
+// line of the text, so a typo never goes unnoticed.
 //
 // Lengths stay as designed (at PixelsPerInch); PlaceForm and ScaleLength (Scaling.h) turn them
 // into pixels of a screen.
 #pragma once
 
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "toolkit/FontAndColor.h"
-#include "toolkit/FormDescription.h"
+#include "toolkit/FormError.h"
 #include "toolkit/Scaling.h"
 
 namespace setup {
@@ -31,27 +29,32 @@ namespace setup::forms {
 
 enum class ControlKind { Button, Label, Image };
 
-// What the code loading a form registered: the kind of the member bound to each control name, and
-// the names of its handlers.
-struct Bindings {
-    std::map<std::string, ControlKind> members;
-    std::set<std::string> handlers;
+// The densities a description may be designed at.
+inline constexpr int kMinPixelsPerInch = 24, kMaxPixelsPerInch = 960;
+
+// An event's handler, by name ("" for none), and the line of the description that names it.
+struct HandlerRef {
+    std::string name;
+    int line = 0;
 };
 
 struct ControlSpec {
     ControlKind kind = ControlKind::Button;
     std::string name;
+    int line = 0;  // of its "object" line
     int left = 0, top = 0, width = 0, height = 0;
     std::optional<std::string> caption;  // buttons and labels
     std::optional<bool> visible;
     std::optional<bool> enabled;  // buttons
     std::optional<bool> autoSize;  // labels
     std::optional<int> tabOrder;  // buttons
-    std::string onClick;  // buttons: a handler name, "" for none
+    HandlerRef onClick;  // buttons
 };
 
 struct FormSpec {
     std::string name;  // "Form1"
+    std::string className;  // "TForm1"
+    int line = 0;  // of its "object" line
     std::string caption;
     // Outer position and size, or the client area's size (never both sizes).
     std::optional<int> left, top, width, height, clientWidth, clientHeight;
@@ -61,13 +64,12 @@ struct FormSpec {
     bool scaled = true;
     int pixelsPerInch = kDesignPixelsPerInch;  // of the design
     bool visible = false;
-    std::string onCreate, onShow;  // handler names, "" for none
+    HandlerRef onCreate, onShow;
     std::vector<ControlSpec> controls;  // in the description's order
 };
 
-// Reads a parsed description of class `className`.
-FormSpec ReadFormSpec(const ObjectDesc& description, const std::string& className, const Bindings& bindings,
-                      const std::string& source);
+// The class name a control kind is written with ("TButton", "TLabel", "TImage").
+const char* ControlClassName(ControlKind kind);
 
 struct Size {
     int width = 0, height = 0;

@@ -1,12 +1,11 @@
 #include "toolkit/Form.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 #include "toolkit/Application.h"
-#include "toolkit/FormDescription.h"
+#include "toolkit/FormImage.h"
 #include "toolkit/ModalLoop.h"
 #include "toolkit/Scaling.h"
 #include "toolkit/Window.h"
@@ -60,18 +59,41 @@ TForm* TForm::FromHandle(HWND window) {
     return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-void TForm::Bind(const std::string& controlName, TButton*& member) {
-    bindings_[controlName] = Binding{forms::ControlKind::Button, &member};
-}
-void TForm::Bind(const std::string& controlName, TLabel*& member) {
-    bindings_[controlName] = Binding{forms::ControlKind::Label, &member};
-}
-void TForm::Bind(const std::string& controlName, TImage*& member) {
-    bindings_[controlName] = Binding{forms::ControlKind::Image, &member};
+namespace {
+
+std::size_t IndexOf(const std::vector<std::string_view>& names, std::string_view name) {
+    std::size_t i = 0;
+    while (i < names.size() && names[i] != name) ++i;
+    return i;
 }
 
-void TForm::On(const std::string& handlerName, std::function<void()> handler) {
-    handlers_[handlerName] = std::move(handler);
+std::size_t IndexOf(const std::vector<std::pair<std::string_view, forms::ControlKind>>& members, std::string_view name) {
+    std::size_t i = 0;
+    while (i < members.size() && members[i].first != name) ++i;
+    return i;
+}
+
+}  // namespace
+
+void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member) {
+    const std::size_t i = IndexOf(bound_.members, controlName);
+    if (i == members_.size()) {
+        bound_.members.emplace_back(controlName, kind);
+        members_.push_back(member);
+    } else {
+        bound_.members[i].second = kind;
+        members_[i] = member;
+    }
+}
+
+void TForm::On(const char* handlerName, std::function<void()> handler) {
+    const std::size_t i = IndexOf(bound_.handlers, handlerName);
+    if (i == handlers_.size()) {
+        bound_.handlers.emplace_back(handlerName);
+        handlers_.push_back(std::move(handler));
+    } else {
+        handlers_[i] = std::move(handler);
+    }
 }
 
 void TForm::Load() {
@@ -81,16 +103,13 @@ void TForm::Load() {
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(resourceName);
-    LoadFromText(std::string(static_cast<const char*>(data), SizeofResource(module, resource)), resourceName);
+    LoadFromImage(std::string_view(static_cast<const char*>(data), SizeofResource(module, resource)), resourceName);
 }
 
-void TForm::LoadFromText(const std::string& descriptionUtf8, const std::string& sourceName) {
+void TForm::LoadFromImage(std::string_view image, const std::string& sourceName) {
     if (handle_) throw Exception(className_ + " is already loaded");
-    forms::Bindings bound;
-    for (const auto& [name, binding] : bindings_) bound.members[name] = binding.kind;
-    for (const auto& [name, handler] : handlers_) bound.handlers.insert(name);
-    const forms::FormSpec spec =
-        forms::ReadFormSpec(forms::ParseFormDescription(descriptionUtf8, sourceName), className_, bound, sourceName);
+    const forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
+    forms::CheckBindings(spec, className_, bound_, sourceName);
     Build(spec);
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
@@ -100,8 +119,8 @@ void TForm::LoadFromText(const std::string& descriptionUtf8, const std::string& 
 
 const std::function<void()>& TForm::HandlerNamed(const std::string& name) const {
     static const std::function<void()> none;
-    auto found = handlers_.find(name);  // the reader saw that every named handler is registered
-    return found == handlers_.end() ? none : found->second;
+    const std::size_t i = IndexOf(bound_.handlers, name);  // the check saw that every named handler is registered
+    return i < handlers_.size() ? handlers_[i] : none;
 }
 
 void TForm::Build(const forms::FormSpec& spec) {
@@ -114,8 +133,8 @@ void TForm::Build(const forms::FormSpec& spec) {
     pixelsPerInch_ = forms::LayoutDpi(spec, Screen().PixelsPerInch());
     font_ = spec.font;
     font_.Height = ScaleDesigned(font_.Height);
-    onCreate_ = HandlerNamed(spec.onCreate);
-    onShow_ = HandlerNamed(spec.onShow);
+    onCreate_ = HandlerNamed(spec.onCreate.name);
+    onShow_ = HandlerNamed(spec.onShow.name);
     MakeWindow(spec);
     for (const forms::ControlSpec& control : spec.controls) MakeControl(control);
 
@@ -156,7 +175,7 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
 }
 
 void TForm::MakeControl(const forms::ControlSpec& spec) {
-    void* member = bindings_.at(spec.name).member;  // the reader saw that it is bound, to a member of its kind
+    void* member = members_[IndexOf(bound_.members, spec.name)];  // the check saw that it is bound, to a member of its kind
     const int l = ScaleDesigned(spec.left), t = ScaleDesigned(spec.top), w = ScaleDesigned(spec.width),
               h = ScaleDesigned(spec.height);
     switch (spec.kind) {
@@ -164,7 +183,7 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
         auto button = std::make_unique<TButton>(*this, spec.name, l, t, w, h);
         if (spec.caption) button->SetCaption(*spec.caption);
         if (spec.enabled) button->SetEnabled(*spec.enabled);
-        button->OnClick = HandlerNamed(spec.onClick);
+        button->OnClick = HandlerNamed(spec.onClick.name);
         button->tabOrder_ = spec.tabOrder.value_or(std::numeric_limits<int>::max());
         *static_cast<TButton**>(member) = button.get();
         controls_.push_back(std::move(button));
@@ -189,11 +208,16 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
 }
 
 std::vector<TButton*> TForm::TabOrderList() const {
+    // A few buttons: an insertion sort keeps ties in the order of creation, at a fraction of the
+    // code of std::stable_sort.
     std::vector<TButton*> buttons;
-    for (const auto& control : controls_)
-        if (auto* button = dynamic_cast<TButton*>(control.get())) buttons.push_back(button);
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder() < b->TabOrder(); });
+    for (const auto& control : controls_) {
+        auto* button = dynamic_cast<TButton*>(control.get());
+        if (!button) continue;
+        auto at = buttons.end();
+        while (at != buttons.begin() && (*(at - 1))->TabOrder() > button->TabOrder()) --at;
+        buttons.insert(at, button);
+    }
     return buttons;
 }
 

@@ -1,15 +1,20 @@
-// Fuzz target of the form description parser and reader: any bytes are either refused with
-// EFormDescriptionError or accepted; what is accepted prints back to a text that parses to the
-// same tree. A parsed tree then goes through the reader, bound as the loading code would bind a
-// form that matches it: refused with EFormDescriptionError, or read into one control per child,
-// in order, and placed at several densities. Anything else (a crash, a sanitizer report, another
+// Fuzz target of the form descriptions, from text to the checked form: any bytes are either
+// refused with EFormDescriptionError or accepted; what is accepted prints back to a text that
+// parses to the same tree. A parsed tree then goes through the reader, into a form image and
+// back, the same form again, and through the bindings' check, bound as the loading code would
+// bind a form that matches it: refused with EFormDescriptionError, or one control per child, in
+// order, placed at several densities. The same bytes as a form image are refused, or decode to a
+// form whose image is those very bytes. Anything else (a crash, a sanitizer report, another
 // exception) is a fault.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "toolkit/FormBindings.h"
 #include "toolkit/FormDescription.h"
+#include "toolkit/FormImage.h"
+#include "toolkit/FormReader.h"
 #include "toolkit/FormSpec.h"
 
 namespace setup::forms {
@@ -78,28 +83,31 @@ bool Same(const ObjectDesc& a, const ObjectDesc& b) {
 // handler for every event named anywhere: what a form written for this description registers.
 void BindAsWritten(const ObjectDesc& o, Bindings& b, bool top) {
     for (const Property& p : o.properties)
-        if (p.name.rfind("On", 0) == 0 && p.value.kind == Value::Kind::Identifier) b.handlers.insert(p.value.text);
+        if (p.name.rfind("On", 0) == 0 && p.value.kind == Value::Kind::Identifier) b.handlers.push_back(p.value.text);
     if (!top)
-        b.members[o.name] = o.className == "TLabel"   ? ControlKind::Label
-                            : o.className == "TImage" ? ControlKind::Image
-                                                      : ControlKind::Button;
+        b.members.emplace_back(o.name, o.className == "TLabel"   ? ControlKind::Label
+                                       : o.className == "TImage" ? ControlKind::Image
+                                                                 : ControlKind::Button);
     for (const ObjectDesc& child : o.children) BindAsWritten(child, b, false);
 }
 
 void CheckReader(const ObjectDesc& parsed) {
-    Bindings bindings;
-    BindAsWritten(parsed, bindings, true);
     FormSpec form;
     try {
-        form = ReadFormSpec(parsed, parsed.className, bindings, "F");
+        form = ReadFormSpec(parsed, "F");
     } catch (const EFormDescriptionError&) {
         return;
     }
+    const std::string image = EncodeFormImage(form, "F");
+    FUZZ_ASSERT(EncodeFormImage(DecodeFormImage(image, "F"), "F") == image);
+    Bindings bindings;
+    BindAsWritten(parsed, bindings, true);
+    CheckBindings(form, parsed.className, bindings, "F");  // bound as written, it must pass
     FUZZ_ASSERT(form.name == parsed.name);
     FUZZ_ASSERT(form.controls.size() == parsed.children.size());
     for (std::size_t i = 0; i < form.controls.size(); ++i) {
         FUZZ_ASSERT(form.controls[i].name == parsed.children[i].name);
-        FUZZ_ASSERT(form.controls[i].kind == bindings.members.at(parsed.children[i].name));
+        FUZZ_ASSERT(form.controls[i].kind == bindings.members[i].second);
     }
     FUZZ_ASSERT(!(form.width || form.height) || !(form.clientWidth || form.clientHeight));
     FUZZ_ASSERT(form.pixelsPerInch >= 24 && form.pixelsPerInch <= 960);
@@ -112,12 +120,23 @@ void CheckReader(const ObjectDesc& parsed) {
     if (!parsed.children.empty()) {
         bool refused = false;
         try {
-            ReadFormSpec(parsed, parsed.className, Bindings{}, "F");
+            CheckBindings(form, parsed.className, Bindings{}, "F");
         } catch (const EFormDescriptionError&) {
             refused = true;
         }
         FUZZ_ASSERT(refused);
     }
+}
+
+// The bytes as a form image.
+void CheckImage(std::string_view bytes) {
+    FormSpec form;
+    try {
+        form = DecodeFormImage(bytes, "F");
+    } catch (const EFormDescriptionError&) {
+        return;
+    }
+    FUZZ_ASSERT(EncodeFormImage(form, "F") == bytes);
 }
 
 }  // namespace
@@ -126,6 +145,7 @@ void CheckReader(const ObjectDesc& parsed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace setup::forms;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    CheckImage(text);
     ObjectDesc parsed;
     try {
         parsed = ParseFormDescription(text, "F");

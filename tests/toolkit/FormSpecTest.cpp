@@ -1,8 +1,13 @@
 #include "toolkit/FormSpec.h"
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "toolkit/FormBindings.h"
+#include "toolkit/FormImage.h"
+#include "toolkit/FormReader.h"
 
 namespace setup::forms {
 namespace {
@@ -18,8 +23,13 @@ Bindings DialogBindings() {
     return b;
 }
 
+// The way of a description into the program: read on the build machine, carried as its image,
+// decoded and checked against the bindings when the form loads.
 FormSpec Read(const std::string& text, const Bindings& bindings = DialogBindings()) {
-    return ReadFormSpec(ParseFormDescription(text, "T"), "TDialog", bindings, "T");
+    const std::string image = EncodeFormImage(ReadFormSpec(ParseFormDescription(text, "T"), "T"), "T");
+    FormSpec form = DecodeFormImage(image, "T");
+    CheckBindings(form, "TDialog", bindings, "T");
+    return form;
 }
 
 const std::string kControls =
@@ -61,8 +71,15 @@ TEST(FormSpec, ReadsTheFormAndItsControls) {
     EXPECT_FALSE(form.scaled);
     EXPECT_EQ(form.pixelsPerInch, 120);
     EXPECT_TRUE(form.visible);
-    EXPECT_EQ(form.onCreate, "FormCreate");
-    EXPECT_EQ(form.onShow, "FormShow");
+    EXPECT_EQ(form.onCreate.name, "FormCreate");
+    EXPECT_EQ(form.onShow.name, "FormShow");
+    // The lines stay with the form, for the bindings' check of the loading program.
+    EXPECT_EQ(form.className, "TDialog");
+    EXPECT_EQ(form.line, 1);
+    EXPECT_EQ(form.onCreate.line, 20);
+    EXPECT_EQ(form.onShow.line, 21);
+    EXPECT_EQ(form.controls.at(0).line, 22);
+    EXPECT_EQ(form.controls.at(1).line, 28);
 
     ASSERT_EQ(form.controls.size(), 4u);  // in the description's order
     const ControlSpec& label = form.controls[0];
@@ -81,13 +98,14 @@ TEST(FormSpec, ReadsTheFormAndItsControls) {
     EXPECT_EQ(button.caption, "手動設定");
     EXPECT_EQ(button.tabOrder, 1);
     EXPECT_EQ(button.enabled, false);
-    EXPECT_EQ(button.onClick, "Button1Click");
+    EXPECT_EQ(button.onClick.name, "Button1Click");
+    EXPECT_EQ(button.onClick.line, 35);
     const ControlSpec& bare = form.controls[2];
     EXPECT_EQ(bare.caption, std::nullopt);
     EXPECT_EQ(bare.tabOrder, std::nullopt);
     EXPECT_EQ(bare.enabled, std::nullopt);
     EXPECT_EQ(bare.visible, std::nullopt);
-    EXPECT_EQ(bare.onClick, "");
+    EXPECT_EQ(bare.onClick.name, "");
     EXPECT_EQ(form.controls[3].kind, ControlKind::Image);
     EXPECT_EQ(form.controls[3].width, 512);
 }
@@ -108,8 +126,8 @@ TEST(FormSpec, DefaultsOfABareForm) {
     EXPECT_TRUE(form.scaled);
     EXPECT_EQ(form.pixelsPerInch, 96);
     EXPECT_FALSE(form.visible);
-    EXPECT_EQ(form.onCreate, "");
-    EXPECT_EQ(form.onShow, "");
+    EXPECT_EQ(form.onCreate.name, "");
+    EXPECT_EQ(form.onShow.name, "");
 }
 
 // Each description says one thing the form cannot mean; the message names the source and line.
@@ -175,6 +193,51 @@ TEST(FormSpec, RefusesWhatItDoesNotKnow) {
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+}
+
+// The program reads only what the build wrote: an image cut short, running on, or holding a value
+// no description gives is refused before any of it is used.
+TEST(FormImage, RefusesAnImageCutShortRunningOnOrHoldingImpossibleValues) {
+    const std::string image = EncodeFormImage(
+        ReadFormSpec(ParseFormDescription("object Dialog: TDialog\n  Caption = 'x'\n  ClientWidth = 1\n" +
+                                              std::string("  object Button1: TButton\n    Caption = 'OK'\n") +
+                                              "    TabOrder = 0\n    OnClick = Button1Click\n  end\nend\n",
+                                          "T"),
+                     "T"),
+        "T");
+    const auto refused = [](const std::string& bytes) {
+        try {
+            DecodeFormImage(bytes, "T");
+        } catch (const EFormDescriptionError& e) {
+            return e.Message() == "T: not a form image";
+        }
+        return false;
+    };
+    ASSERT_NO_THROW(DecodeFormImage(image, "T"));
+    for (std::size_t n = 0; n < image.size(); ++n) EXPECT_TRUE(refused(image.substr(0, n))) << n;
+    EXPECT_TRUE(refused(image + '\0'));
+    EXPECT_TRUE(refused("SFI2" + image.substr(4)));
+
+    struct Case {
+        const char* what;
+        void (*spoil)(FormSpec&);
+    };
+    const Case cases[] = {
+        {"a fourth control kind", [](FormSpec& f) { f.controls[0].kind = static_cast<ControlKind>(3); }},
+        {"a third border style", [](FormSpec& f) { f.borderStyle = static_cast<TFormBorderStyle>(2); }},
+        {"an unknown font style", [](FormSpec& f) { f.font.Style = 16; }},
+        {"no density", [](FormSpec& f) { f.pixelsPerInch = 0; }},
+        {"a density above the range", [](FormSpec& f) { f.pixelsPerInch = kMaxPixelsPerInch + 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormSpec form = DecodeFormImage(image, "T");
+        c.spoil(form);
+        EXPECT_TRUE(refused(EncodeFormImage(form, "T")));
+    }
+    FormSpec huge = DecodeFormImage(image, "T");
+    huge.caption.assign(0x10000, 'x');
+    EXPECT_THROW(EncodeFormImage(huge, "T"), EFormDescriptionError);
 }
 
 TEST(FormSpec, NumbersStandForColoursAndCharacterSets) {

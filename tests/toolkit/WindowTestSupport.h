@@ -15,6 +15,8 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
+#include "toolkit/FormImage.h"
+#include "toolkit/FormReader.h"
 
 namespace setup::test {
 
@@ -111,7 +113,8 @@ public:
     }
 };
 
-// A form whose description is given as text, for the loader's refusals.
+// A form whose description is given as text, for the loader's refusals: the text goes the way the
+// build sends a description, into a form image, and the form loads that.
 class TTextForm : public TForm {
 public:
     TButton* Button1 = nullptr;
@@ -121,7 +124,12 @@ public:
         Bind("Label1", Label1);
         On("Button1Click", [] {});
     }
-    void LoadText(const std::string& text) { LoadFromText(text, "TTEXTFORM"); }
+    void LoadText(const std::string& text) {
+        const std::string source = "TTEXTFORM";
+        LoadFromImage(forms::EncodeFormImage(
+                          forms::ReadFormSpec(forms::ParseFormDescription(text, source), source), source),
+                      source);
+    }
 };
 
 // A form without a description resource.
