@@ -135,8 +135,7 @@ private:
     ScopedBrush brush_;
     // What the form's code bound, by name, for the check of the description; a handful each,
     // searched in order. Binding a name again replaces its entry.
-    forms::Bindings bound_;
-    std::vector<void*> members_;  // TButton**, TLabel** or TImage**, as bound_.members
+    forms::Bindings bound_;  // each member's target: its TButton**, TLabel** or TImage**
     std::vector<std::function<void()>> handlers_;  // as bound_.handlers
     std::vector<std::unique_ptr<TControl>> controls_;
     std::function<void()> onCreate_;

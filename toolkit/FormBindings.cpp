@@ -1,22 +1,32 @@
 #include "toolkit/FormBindings.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 namespace setup::forms {
 namespace {
 
-// The message in pieces: one place that joins them, rather than a chain of + at every throw.
+// The message in pieces, which the error joins: no chain of + at every throw.
 [[noreturn]] void Fail(const std::string& source, int line, std::initializer_list<std::string_view> pieces) {
-    std::string what;
-    for (std::string_view piece : pieces) what += piece;
-    throw EFormDescriptionError(source, line, what);
+    throw EFormDescriptionError(source, line, pieces);
+}
+
+const Bindings::Member* MemberNamed(const Bindings& bindings, std::string_view name) {
+    for (const Bindings::Member& member : bindings.members)
+        if (member.name == name) return &member;
+    return nullptr;
+}
+
+bool HasControl(const FormSpec& form, std::string_view name) {
+    for (const ControlSpec& control : form.controls)
+        if (control.name == name) return true;
+    return false;
 }
 
 void CheckHandler(const HandlerRef& handler, const char* event, const Bindings& bindings, const std::string& source) {
-    if (!handler.name.empty() &&
-        std::find(bindings.handlers.begin(), bindings.handlers.end(), handler.name) == bindings.handlers.end())
-        Fail(source, handler.line, {"no handler '", handler.name, "' registered for ", event});
+    if (handler.name.empty()) return;
+    for (std::string_view registered : bindings.handlers)
+        if (registered == handler.name) return;
+    Fail(source, handler.line, {"no handler '", handler.name, "' registered for ", event});
 }
 
 }  // namespace
@@ -28,17 +38,16 @@ void CheckBindings(const FormSpec& form, const std::string& className, const Bin
     CheckHandler(form.onCreate, "OnCreate", bindings, source);
     CheckHandler(form.onShow, "OnShow", bindings, source);
     for (const ControlSpec& control : form.controls) {
-        const auto member = std::find_if(bindings.members.begin(), bindings.members.end(),
-                                         [&](const auto& m) { return m.first == control.name; });
-        if (member == bindings.members.end()) Fail(source, control.line, {"no member bound to control ", control.name});
-        if (member->second != control.kind)
+        const Bindings::Member* member = MemberNamed(bindings, control.name);
+        if (!member) Fail(source, control.line, {"no member bound to control ", control.name});
+        if (member->kind != control.kind)
             Fail(source, control.line,
                  {"control ", control.name, " is a ", ControlClassName(control.kind), ", its member is not"});
         CheckHandler(control.onClick, "OnClick", bindings, source);
     }
-    for (const auto& [name, kind] : bindings.members)
-        if (std::none_of(form.controls.begin(), form.controls.end(), [&](const auto& c) { return c.name == name; }))
-            Fail(source, form.line, {"member ", name, " is bound but the description has no such control"});
+    for (const Bindings::Member& member : bindings.members)
+        if (!HasControl(form, member.name))
+            Fail(source, form.line, {"member ", member.name, " is bound but the description has no such control"});
 }
 
 }  // namespace setup::forms

@@ -5,18 +5,22 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "toolkit/FormSpec.h"
 
 namespace setup::forms {
 
-// The kind of the member bound to each control name, and the names of the registered handlers.
-// A handful of each: searched in order. The names are views: of the loading code's literals, or
-// of strings that outlive the check.
+// The member bound to each control name, with its kind, and the names of the registered
+// handlers. A handful of each: searched in order. The names are views: of the loading code's
+// literals, or of strings that outlive the check.
 struct Bindings {
-    std::vector<std::pair<std::string_view, ControlKind>> members;
+    struct Member {
+        std::string_view name;
+        ControlKind kind = ControlKind::Button;
+        void* target = nullptr;  // the loading code's; the check does not look at it
+    };
+    std::vector<Member> members;
     std::vector<std::string_view> handlers;
 };
 

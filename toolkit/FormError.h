@@ -2,18 +2,24 @@
 // at run time.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/Exception.h"
 
 namespace setup::forms {
 
 // A malformed description, or one that does not fit the code loading it.
-// Message(): "<source>(<line>): <what is wrong>"; "<source>: <what is wrong>" where no line applies.
+// Message(): "<source>(<line>): <what is wrong>"; "<source>: <what is wrong>" for kNoLine.
 class EFormDescriptionError : public Exception {
 public:
-    EFormDescriptionError(const std::string& source, int line, const std::string& what);  // FormSpec.cpp
-    EFormDescriptionError(const std::string& source, const std::string& what);
+    static constexpr int kNoLine = -1;
+
+    // The message is the pieces of `what` joined (FormSpec.cpp).
+    EFormDescriptionError(const std::string& source, int line, std::initializer_list<std::string_view> what);
+    EFormDescriptionError(const std::string& source, int line, const std::string& what)
+        : EFormDescriptionError(source, line, {what}) {}
 };
 
 }  // namespace setup::forms

@@ -9,7 +9,7 @@ class Walker {
 public:
     Walker(std::string_view image, const std::string& source) : rest_(image), source_(source) {}
 
-    [[noreturn]] void Fail() const { throw EFormDescriptionError(source_, "not a form image"); }
+    [[noreturn]] void Fail() const { throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {"not a form image"}); }
 
     std::string_view Bytes(std::size_t n) {
         if (rest_.size() < n) Fail();
@@ -44,6 +44,7 @@ public:
     void End() const {
         if (!rest_.empty()) Fail();
     }
+    std::size_t Left() const { return rest_.size(); }
 
 private:
     std::string_view rest_;
@@ -77,8 +78,12 @@ FormSpec DecodeFormImage(std::string_view image, const std::string& source) {
     form.onCreate = in.Handler();
     form.onShow = in.Handler();
     const auto flag = [&] { return in.Flag(); };
-    for (std::uint32_t n = in.Unsigned(2); n > 0; --n) {
-        ControlSpec& c = form.controls.emplace_back();
+    // Made at their number at once; a number the rest cannot hold is refused before anything is made.
+    constexpr std::size_t kSmallestControl = 1 + 2 + 4 + 4 * 4 + 4 + 1 + 2 + 4;
+    const std::size_t count = in.Unsigned(2);
+    if (count > in.Left() / kSmallestControl) in.Fail();
+    form.controls = std::vector<ControlSpec>(count);
+    for (ControlSpec& c : form.controls) {
         c.kind = static_cast<ControlKind>(in.Small(2));
         c.name = in.Text();
         c.line = in.Number();

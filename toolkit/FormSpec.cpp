@@ -12,11 +12,25 @@ int Clamped(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_
 
 }  // namespace
 
-EFormDescriptionError::EFormDescriptionError(const std::string& source, int line, const std::string& what)
-    : Exception(source + "(" + std::to_string(line) + "): " + what) {}
+namespace {
 
-EFormDescriptionError::EFormDescriptionError(const std::string& source, const std::string& what)
-    : Exception(source + ": " + what) {}
+std::string FormErrorMessage(const std::string& source, int line, std::initializer_list<std::string_view> what) {
+    std::string message = source;
+    if (line != EFormDescriptionError::kNoLine) {
+        message += '(';
+        message += std::to_string(line);
+        message += ')';
+    }
+    message += ": ";
+    for (std::string_view piece : what) message += piece;
+    return message;
+}
+
+}  // namespace
+
+EFormDescriptionError::EFormDescriptionError(const std::string& source, int line,
+                                             std::initializer_list<std::string_view> what)
+    : Exception(FormErrorMessage(source, line, what)) {}
 
 const char* ControlClassName(ControlKind kind) {
     switch (kind) {

@@ -67,23 +67,19 @@ std::size_t IndexOf(const std::vector<std::string_view>& names, std::string_view
     return i;
 }
 
-std::size_t IndexOf(const std::vector<std::pair<std::string_view, forms::ControlKind>>& members, std::string_view name) {
-    std::size_t i = 0;
-    while (i < members.size() && members[i].first != name) ++i;
-    return i;
+forms::Bindings::Member* Find(std::vector<forms::Bindings::Member>& members, std::string_view name) {
+    for (auto& member : members)
+        if (member.name == name) return &member;
+    return nullptr;
 }
 
 }  // namespace
 
 void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member) {
-    const std::size_t i = IndexOf(bound_.members, controlName);
-    if (i == members_.size()) {
-        bound_.members.emplace_back(controlName, kind);
-        members_.push_back(member);
-    } else {
-        bound_.members[i].second = kind;
-        members_[i] = member;
-    }
+    if (forms::Bindings::Member* bound = Find(bound_.members, controlName))
+        *bound = {controlName, kind, member};
+    else
+        bound_.members.push_back({controlName, kind, member});
 }
 
 void TForm::On(const char* handlerName, std::function<void()> handler) {
@@ -175,7 +171,7 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
 }
 
 void TForm::MakeControl(const forms::ControlSpec& spec) {
-    void* member = members_[IndexOf(bound_.members, spec.name)];  // the check saw that it is bound, to a member of its kind
+    void* member = Find(bound_.members, spec.name)->target;  // the check saw that it is bound, to a member of its kind
     const int l = ScaleDesigned(spec.left), t = ScaleDesigned(spec.top), w = ScaleDesigned(spec.width),
               h = ScaleDesigned(spec.height);
     switch (spec.kind) {

@@ -10,21 +10,11 @@
 // Portable: no window code.
 #pragma once
 
-#include <cstdint>
-
 namespace setup {
 
 inline constexpr int kDesignPixelsPerInch = 96;
 
-constexpr int ScaleLength(int value, int toDpi, int fromDpi = kDesignPixelsPerInch) {
-    if (toDpi == fromDpi || fromDpi <= 0) return value;
-    const std::int64_t product = static_cast<std::int64_t>(value) * toDpi;
-    const std::int64_t half = fromDpi / 2;
-    const std::int64_t rounded = product >= 0 ? (product + half) / fromDpi : -((-product + half) / fromDpi);
-    // Beyond int (only a nonsensical length gets there) the result stops at the limit.
-    if (rounded > INT32_MAX) return INT32_MAX;
-    if (rounded < INT32_MIN) return INT32_MIN;
-    return static_cast<int>(rounded);
-}
+// Out of line: on i686 the 64-bit arithmetic inlined at every use cost more than the call.
+int ScaleLength(int value, int toDpi, int fromDpi = kDesignPixelsPerInch);
 
 }  // namespace setup

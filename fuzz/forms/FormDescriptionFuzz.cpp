@@ -85,9 +85,9 @@ void BindAsWritten(const ObjectDesc& o, Bindings& b, bool top) {
     for (const Property& p : o.properties)
         if (p.name.rfind("On", 0) == 0 && p.value.kind == Value::Kind::Identifier) b.handlers.push_back(p.value.text);
     if (!top)
-        b.members.emplace_back(o.name, o.className == "TLabel"   ? ControlKind::Label
-                                       : o.className == "TImage" ? ControlKind::Image
-                                                                 : ControlKind::Button);
+        b.members.push_back({o.name, o.className == "TLabel"   ? ControlKind::Label
+                                     : o.className == "TImage" ? ControlKind::Image
+                                                               : ControlKind::Button});
     for (const ObjectDesc& child : o.children) BindAsWritten(child, b, false);
 }
 
@@ -107,7 +107,7 @@ void CheckReader(const ObjectDesc& parsed) {
     FUZZ_ASSERT(form.controls.size() == parsed.children.size());
     for (std::size_t i = 0; i < form.controls.size(); ++i) {
         FUZZ_ASSERT(form.controls[i].name == parsed.children[i].name);
-        FUZZ_ASSERT(form.controls[i].kind == bindings.members[i].second);
+        FUZZ_ASSERT(form.controls[i].kind == bindings.members[i].kind);
     }
     FUZZ_ASSERT(!(form.width || form.height) || !(form.clientWidth || form.clientHeight));
     FUZZ_ASSERT(form.pixelsPerInch >= 24 && form.pixelsPerInch <= 960);
