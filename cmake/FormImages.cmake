@@ -1,7 +1,13 @@
 # Form images: every form description a program carries is read and checked by the form compiler
 # (tools/formc) when the program is built, and goes into it as its form image
-# (toolkit/FormImage.h). A cross build makes its own copy of the compiler for the build machine.
-if(CMAKE_CROSSCOMPILING)
+# (toolkit/FormImage.h). A cross build makes its own copy of the compiler for the build machine,
+# unless SETUP_HOST_FORMC names one already made (the second build of the reproducibility check
+# takes the first build's).
+set(SETUP_HOST_FORMC "" CACHE FILEPATH "A form compiler for the build machine, made already")
+if(CMAKE_CROSSCOMPILING AND SETUP_HOST_FORMC)
+  set(SETUP_FORMC ${SETUP_HOST_FORMC})
+  set(SETUP_FORMC_DEPENDS ${SETUP_HOST_FORMC})
+elseif(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(SETUP_FORMC ${CMAKE_BINARY_DIR}/formc-host/formc${CMAKE_HOST_EXECUTABLE_SUFFIX})
   ExternalProject_Add(formc_host

@@ -98,11 +98,16 @@ const wchar_t* FileName(const std::wstring& path) {
     return path.c_str() + (slash == std::wstring::npos ? 0 : slash + 1);
 }
 
-double Median(std::vector<double> values) {
+// The value below which the fraction q of the values lie (linear between neighbours).
+double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const double at = q * static_cast<double>(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
+
+double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
 
 }  // namespace
 
@@ -142,8 +147,9 @@ int main() {
         for (int round = 0; round < rounds; ++round) {
             ratios.push_back(programs[k].ms[round] / base.ms[round]);
         }
-        std::printf("ratio %ls / %ls: median %.2f (min %.2f, max %.2f)\n", FileName(programs[k].path),
-                    FileName(base.path), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        std::printf("ratio %ls / %ls: median %.2f (middle half %.2f-%.2f, min %.2f, max %.2f)\n",
+                    FileName(programs[k].path), FileName(base.path), Median(ratios), Quantile(ratios, 0.25),
+                    Quantile(ratios, 0.75), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()));
     }
     LocalFree(argv);

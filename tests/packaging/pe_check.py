@@ -46,7 +46,8 @@ VERSION_STRINGS = {
     "InternalName": "SETUP",
     "OriginalFilename": "SETUP.exe",
 }
-MAIN_FORM = "TFORM1"  # the main window's form description (RT_RCDATA), UTF-8 text
+MAIN_FORM = "TFORM1"  # the main window's form description (RT_RCDATA), as its form image
+FORM_IMAGE_MAGIC = b"SFI1"  # toolkit/FormImage.h
 STRING_TABLE = "041104b0"    # Japanese, UTF-16
 TRANSLATION = (0x0411, 1200)  # the same, as VarFileInfo writes it
 # A build with the stand-in payloads says so where Explorer shows it; see Packaging.rc.
@@ -222,22 +223,26 @@ def check_manifest(xml):
 
 
 def caption_of(form):
-    """The caption of a form description's outermost object, the text of its first Caption line
-    before a nested object begins; None when it has none or is not UTF-8."""
-    try:
-        lines = form.decode("utf-8").splitlines()
-    except UnicodeDecodeError:
+    """The caption of a form image (toolkit/FormImage.h): after the magic come the form's name and
+    class name (each a 16-bit length and UTF-8 bytes), its line (32 bits), then its caption the
+    same way. None when the bytes are no form image, the caption is empty, or not UTF-8."""
+    def text(at):
+        if at + 2 > len(form):
+            raise ValueError
+        end = at + 2 + int.from_bytes(form[at:at + 2], "little")
+        if end > len(form):
+            raise ValueError
+        return form[at + 2:end], end
+
+    if not form.startswith(FORM_IMAGE_MAGIC):
         return None
-    objects = 0
-    for line in lines:
-        line = line.strip()
-        objects += line.startswith("object ")
-        if objects > 1:
-            return None
-        match = re.fullmatch(r"Caption = '((?:[^']|'')*)'", line)
-        if match:
-            return match.group(1).replace("''", "'")
-    return None
+    try:
+        _, at = text(len(FORM_IMAGE_MAGIC))
+        _, at = text(at)
+        caption, _ = text(at + 4)
+        return caption.decode("utf-8") or None
+    except (ValueError, UnicodeDecodeError):
+        return None
 
 
 def dotted(numbers):

@@ -220,25 +220,30 @@ class Checks(unittest.TestCase):
         form = resource(original(), pe_check.RT_RCDATA, pe_check.MAIN_FORM)
         name = pe_check.caption_of(form)
         self.assertTrue(name)
-        button = "  object B: TButton\n    Caption = 'B'\n  end\n"
-        cases = [  # what, form description, caption
-            ("nested captions come later", f"object F: TF\n  Caption = 'A'\n{button}end", "A"),
-            ("only a nested caption", f"object F: TF\n{button}end", None),
-            ("doubled quote", "object F: TF\n  Caption = 'It''s'\nend", "It's"),
-            ("CR LF", "object F: TF\r\n  Caption = '名前'\r\nend\r\n", "名前"),
-            ("not UTF-8", "object F: TF\n  Caption = '名前'\nend".encode("shift_jis"), None),
+        def text(data):
+            return len(data).to_bytes(2, "little") + data
+
+        def image(caption, magic=pe_check.FORM_IMAGE_MAGIC):  # the fields up to the caption
+            return magic + text(b"F") + text(b"TF") + (1).to_bytes(4, "little") + text(caption)
+
+        cases = [  # what, form image, caption
+            ("a caption", image("名前".encode()) + b"rest of the form", "名前"),
+            ("no caption", image(b""), None),
+            ("not UTF-8", image("名前".encode("shift_jis")), None),
+            ("cut short", image("名前".encode())[:-1], None),
+            ("another magic", image(b"A", b"SFI2"), None),
+            ("the description's text", "object F: TF\n  Caption = 'A'\nend\n".encode(), None),
         ]
-        for what, text, caption in cases:
+        for what, data, caption in cases:
             with self.subTest(what):
-                data = text if isinstance(text, bytes) else text.encode()
                 self.assertEqual(pe_check.caption_of(data), caption)
         # The caption the file's form holds is the one the version resource must repeat.
-        old = f"Caption = '{name}'".encode()
+        old = text(name.encode())
         other = name[1:] + name[0]
         self.assertNotEqual(other, name)
-        self.expect_fault(replaced(original(), old, f"Caption = '{other}'".encode()),
+        self.expect_fault(replaced(original(), old, text(other.encode())),
                           "resources", ["--demo"] if DEMO else [], f'caption "{other}"')
-        self.expect_fault(replaced(original(), old, b"Kaption".ljust(len(old), b" ")),
+        self.expect_fault(replaced(original(), old, b"\xff\xff" + old[2:]),
                           "resources", ["--demo"] if DEMO else [], "form descriptions TFORM1")
 
     def test_resource_directory_without_time_stamp(self):

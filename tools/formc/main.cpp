@@ -3,7 +3,7 @@
 //     formc <description> <image>
 //
 // A description that does not read stops the build: the error names the file and the line, and
-// no image is written.
+// no image is left behind, not even one of an earlier build.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
+        std::remove(imagePath.c_str());
         std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
         return 1;
     }
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     try {
         image = EncodeFormImage(ReadFormSpec(ParseFormDescription(text.str(), path), path), path);
     } catch (const setup::Exception& e) {
+        std::remove(imagePath.c_str());
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     }
