@@ -9,7 +9,9 @@ class Walker {
 public:
     Walker(std::string_view image, const std::string& source) : rest_(image), source_(source) {}
 
-    [[noreturn]] void Fail() const { throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {"not a form image"}); }
+    [[noreturn]] void Fail() const {
+        throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {"not a form image"});
+    }
 
     std::string_view Bytes(std::size_t n) {
         if (rest_.size() < n) Fail();

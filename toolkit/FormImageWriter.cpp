@@ -15,7 +15,8 @@ public:
     void Number(int value) { Unsigned(static_cast<std::uint32_t>(value), 4); }
     void Flag(bool value) { Unsigned(value ? 1 : 0, 1); }
     void Count(std::size_t n, const char* what) {
-        if (n > 0xFFFF) throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {what, " too long for a form image"});
+        if (n > 0xFFFF)
+            throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {what, " too long for a form image"});
         Unsigned(static_cast<std::uint32_t>(n), 2);
     }
     void Text(const std::string& text) {

@@ -126,7 +126,8 @@ bool ReadFormProperty(const Reader& read, const Property& p, FormSpec& form) {
         form.scaled = read.Boolean(p);
     else if (n == "PixelsPerInch") {
         form.pixelsPerInch = read.Integer(p);
-        if (form.pixelsPerInch < kMinPixelsPerInch || form.pixelsPerInch > kMaxPixelsPerInch) read.Fail(p, "PixelsPerInch out of range");
+        if (form.pixelsPerInch < kMinPixelsPerInch || form.pixelsPerInch > kMaxPixelsPerInch)
+            read.Fail(p, "PixelsPerInch out of range");
     } else if (n == "OldCreateOrder")
         read.Boolean(p);  // checked, without meaning here
     else if (n == "TextHeight")

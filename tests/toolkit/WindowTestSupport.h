@@ -126,9 +126,9 @@ public:
     }
     void LoadText(const std::string& text) {
         const std::string source = "TTEXTFORM";
-        LoadFromImage(forms::EncodeFormImage(
-                          forms::ReadFormSpec(forms::ParseFormDescription(text, source), source), source),
-                      source);
+        LoadFromImage(
+            forms::EncodeFormImage(forms::ReadFormSpec(forms::ParseFormDescription(text, source), source), source),
+            source);
     }
 };
 
