@@ -16,10 +16,9 @@ class EFormDescriptionError : public Exception {
 public:
     static constexpr int kNoLine = -1;
 
-    // The message is the pieces of `what` joined (FormSpec.cpp).
+    // The message is `what`, or its pieces joined (FormSpec.cpp).
     EFormDescriptionError(const std::string& source, int line, std::initializer_list<std::string_view> what);
-    EFormDescriptionError(const std::string& source, int line, const std::string& what)
-        : EFormDescriptionError(source, line, {what}) {}
+    EFormDescriptionError(const std::string& source, int line, const std::string& what);
 };
 
 }  // namespace setup::forms

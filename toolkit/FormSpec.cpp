@@ -32,6 +32,9 @@ EFormDescriptionError::EFormDescriptionError(const std::string& source, int line
                                              std::initializer_list<std::string_view> what)
     : Exception(FormErrorMessage(source, line, what)) {}
 
+EFormDescriptionError::EFormDescriptionError(const std::string& source, int line, const std::string& what)
+    : Exception(FormErrorMessage(source, line, {std::string_view(what)})) {}
+
 const char* ControlClassName(ControlKind kind) {
     switch (kind) {
     case ControlKind::Label:
