@@ -33,7 +33,8 @@ protected:
 
 class TButton : public TControl {
 public:
-    TButton(TForm& parent, std::string name, int left, int top, int width, int height);
+    // Made with its caption: one call to the window system fewer than setting it afterwards.
+    TButton(TForm& parent, std::string name, const std::string& captionUtf8, int left, int top, int width, int height);
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
@@ -54,7 +55,9 @@ private:
 // takes the size of its text, an empty caption the size of one space.
 class TLabel : public TControl {
 public:
-    TLabel(TForm& parent, std::string name, int left, int top, int width, int height);
+    // Made with its caption and sized once, as AutoSize says.
+    TLabel(TForm& parent, std::string name, const std::string& captionUtf8, bool autoSize, int left, int top, int width,
+           int height);
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
@@ -63,6 +66,7 @@ public:
     void Repaint();
 
 private:
+    SIZE TextSize(std::wstring text) const;
     void AdjustSize();
     bool autoSize_ = true;
 };
@@ -82,6 +86,9 @@ private:
     friend class TForm;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     std::unique_ptr<TBitmap> picture_;
+    // The whole control is invalid until its next paint: a drawing of many strokes (the banner's
+    // rows) asks the window system once, not once a stroke.
+    bool repaintPending_ = false;
 };
 
 }  // namespace setup

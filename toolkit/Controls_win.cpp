@@ -41,9 +41,10 @@ void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW 
 
 // TButton
 
-TButton::TButton(TForm& parent, std::string name, int left, int top, int width, int height)
+TButton::TButton(TForm& parent, std::string name, const std::string& captionUtf8, int left, int top, int width,
+                 int height)
     : TControl(parent, std::move(name)) {
-    Attach(MakeChild(parent, L"BUTTON", L"", WS_TABSTOP | BS_PUSHBUTTON, left, top, width, height));
+    Attach(MakeChild(parent, L"BUTTON", Utf8ToWide(captionUtf8), WS_TABSTOP | BS_PUSHBUTTON, left, top, width, height));
 }
 
 std::string TButton::Caption() const { return WindowTextUtf8(handle_); }
@@ -60,11 +61,17 @@ void TButton::Click() {
 
 // TLabel
 
-TLabel::TLabel(TForm& parent, std::string name, int left, int top, int width, int height)
-    : TControl(parent, std::move(name)) {
+TLabel::TLabel(TForm& parent, std::string name, const std::string& captionUtf8, bool autoSize, int left, int top,
+               int width, int height)
+    : TControl(parent, std::move(name)), autoSize_(autoSize) {
+    const std::wstring text = Utf8ToWide(captionUtf8);
+    if (autoSize_) {  // made at the size of its text, not resized afterwards
+        const SIZE size = TextSize(text);
+        width = size.cx;
+        height = size.cy;
+    }
     // SS_NOPREFIX: a path with "&" in it shows as it is.
-    Attach(MakeChild(parent, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, top, width, height));
-    AdjustSize();
+    Attach(MakeChild(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, top, width, height));
 }
 
 std::string TLabel::Caption() const { return WindowTextUtf8(handle_); }
@@ -79,16 +86,20 @@ void TLabel::SetAutoSize(bool autoSize) {
     AdjustSize();
 }
 
-void TLabel::AdjustSize() {
-    if (!autoSize_) return;
-    std::wstring text = WindowText(handle_);
+SIZE TLabel::TextSize(std::wstring text) const {
     if (text.empty()) text = L" ";  // an empty label keeps the size of one space
     SIZE size{};
-    {
-        const ScopedWindowDC dc(handle_);
-        const ScopedSelect font(dc.Get(), parent_.FontHandle());
-        GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
-    }
+    // A memory DC measures as the window's would (the same font, the screen's density), without
+    // asking the window system for the window's DC.
+    const ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+    const ScopedSelect font(dc.Get(), parent_.FontHandle());
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+void TLabel::AdjustSize() {
+    if (!autoSize_) return;
+    const SIZE size = TextSize(WindowText(handle_));
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -122,8 +133,12 @@ TImage::~TImage() {
 TCanvas& TImage::Canvas() {
     if (!picture_) {
         picture_ = std::make_unique<TBitmap>(Width(), Height());
-        picture_->OnChange = [this] { InvalidateRect(handle_, nullptr, FALSE); };
-        InvalidateRect(handle_, nullptr, FALSE);
+        picture_->OnChange = [this] {
+            if (repaintPending_) return;
+            repaintPending_ = true;
+            InvalidateRect(handle_, nullptr, FALSE);
+        };
+        picture_->OnChange();
     }
     return picture_->Canvas();
 }
@@ -134,6 +149,7 @@ LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers everything
     case WM_PAINT: {
+        if (image) image->repaintPending_ = false;  // a change from here on asks for another paint
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         RECT client;

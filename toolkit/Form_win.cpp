@@ -176,8 +176,7 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
               h = ScaleDesigned(spec.height);
     switch (spec.kind) {
     case forms::ControlKind::Button: {
-        auto button = std::make_unique<TButton>(*this, spec.name, l, t, w, h);
-        if (spec.caption) button->SetCaption(*spec.caption);
+        auto button = std::make_unique<TButton>(*this, spec.name, spec.caption.value_or(""), l, t, w, h);
         if (spec.enabled) button->SetEnabled(*spec.enabled);
         button->OnClick = HandlerNamed(spec.onClick.name);
         button->tabOrder_ = spec.tabOrder.value_or(std::numeric_limits<int>::max());
@@ -186,9 +185,8 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
         break;
     }
     case forms::ControlKind::Label: {
-        auto label = std::make_unique<TLabel>(*this, spec.name, l, t, w, h);
-        if (spec.autoSize) label->SetAutoSize(*spec.autoSize);
-        if (spec.caption) label->SetCaption(*spec.caption);
+        auto label = std::make_unique<TLabel>(*this, spec.name, spec.caption.value_or(""), spec.autoSize.value_or(true),
+                                              l, t, w, h);
         *static_cast<TLabel**>(member) = label.get();
         controls_.push_back(std::move(label));
         break;

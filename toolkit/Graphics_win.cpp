@@ -1,5 +1,6 @@
 #include "toolkit/Graphics.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/TextCodec.h"
@@ -59,9 +60,25 @@ void TBitmap::Changed() {
 
 void TCanvas::FillRect(const TRect& rect) {
     if (Brush.Style == bsClear) return;
-    const ScopedBrush brush(CreateSolidBrush(ColorToRGB(Brush.Color)));
-    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    ::FillRect(bitmap_.dc_.Get(), &r, brush.Get());
+    // The bitmap's own pixels are filled here: a GDI brush made and dropped for every stroke made
+    // the banner's 185 rows a visible part of the start-up under Wine. As GDI does, the rectangle
+    // is taken with its corners in either order, without its right column and bottom row, and
+    // clipped to the bitmap.
+    const int left = std::clamp(std::min(rect.Left, rect.Right), 0, bitmap_.width_);
+    const int right = std::clamp(std::max(rect.Left, rect.Right), 0, bitmap_.width_);
+    const int top = std::clamp(std::min(rect.Top, rect.Bottom), 0, bitmap_.height_);
+    const int bottom = std::clamp(std::max(rect.Top, rect.Bottom), 0, bitmap_.height_);
+    if (left < right && top < bottom) {
+        const COLORREF color = ColorToRGB(Brush.Color);
+        const unsigned char pixel[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};  // blue first
+        GdiFlush();  // whatever GDI still has to draw lands first
+        for (int y = top; y < bottom; ++y) {
+            unsigned char* p = bitmap_.bits_ +
+                               static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride(bitmap_.width_)) +
+                               static_cast<std::size_t>(left) * 3;
+            for (int x = left; x < right; ++x, p += 3) std::memcpy(p, pixel, 3);
+        }
+    }
     bitmap_.Changed();
 }
 

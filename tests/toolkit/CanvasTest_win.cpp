@@ -62,6 +62,30 @@ TEST_F(CanvasTest, FillRectExcludesRightAndBottomAndAClearBrushFillsNothing) {
     EXPECT_EQ(filled.right, 11);
     EXPECT_EQ(filled.bottom, 11);
 
+    // Corners in either order, and rectangles that reach beyond the bitmap: what lies inside it.
+    struct Case {
+        TRect rect;
+        Box expected;
+    };
+    const Case cases[] = {
+        {Rect(12, 12, 10, 10), {10, 10, 11, 11}},
+        {Rect(60, 37, 70, 45), {60, 37, 63, 39}},
+        {Rect(-5, -7, 2, 3), {0, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        canvas.Brush.Color = clWhite;
+        canvas.FillRect(Rect(0, 0, 64, 40));
+        canvas.Brush.Color = kRed;
+        canvas.FillRect(c.rect);
+        const Box box = PixelsWhere(canvas, 64, 40, [](TColor color) { return color == kRed; });
+        EXPECT_EQ(box.left, c.expected.left) << c.rect.Left;
+        EXPECT_EQ(box.top, c.expected.top) << c.rect.Left;
+        EXPECT_EQ(box.right, c.expected.right) << c.rect.Left;
+        EXPECT_EQ(box.bottom, c.expected.bottom) << c.rect.Left;
+    }
+
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(Rect(0, 0, 64, 40));
     canvas.Brush.Style = bsClear;
     canvas.Brush.Color = clBlack;
     canvas.FillRect(Rect(0, 0, 64, 40));
