@@ -53,7 +53,13 @@ public:
 private:
     friend class TBitmap;
     explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+    HFONT FontHandle();
+
     TBitmap& bitmap_;
+    // The GDI font of the last text drawn, and the Font it was made from: lines of one font make
+    // it once.
+    ScopedFont font_;
+    TFont fontMadeFrom_;
 };
 
 // A 24-bit device-independent bitmap with a memory device context, white when made.

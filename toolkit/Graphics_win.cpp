@@ -82,12 +82,21 @@ void TCanvas::FillRect(const TRect& rect) {
     bitmap_.Changed();
 }
 
+HFONT TCanvas::FontHandle() {
+    const bool same = font_ && Font.Name == fontMadeFrom_.Name && Font.Charset == fontMadeFrom_.Charset &&
+                      Font.Height == fontMadeFrom_.Height && Font.Style == fontMadeFrom_.Style;
+    if (!same) {
+        font_.Reset(CreateFontFrom(Font));
+        fontMadeFrom_ = Font;
+    }
+    return font_.Get();
+}
+
 void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
     const std::wstring text = Utf8ToWide(textUtf8);
     HDC dc = bitmap_.dc_.Get();
-    const ScopedFont font(CreateFontFrom(Font));
     {
-        const ScopedSelect selected(dc, font.Get());
+        const ScopedSelect selected(dc, FontHandle());
         SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
         SetTextColor(dc, ColorToRGB(Font.Color));
         if (Brush.Style == bsClear) {
