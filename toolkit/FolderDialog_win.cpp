@@ -1,6 +1,7 @@
 #include "toolkit/FolderDialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "base/Path.h"
@@ -32,6 +33,15 @@ AnsiString CurrentFolder() {
 }
 
 // The subfolders of folder, ordered by name as the user reads it (case ignored).
+// Orders two names (through pointers, as qsort hands them over) as Explorer lists them.
+int CompareNames(const void* a, const void* b) {
+    const AnsiString& x = **static_cast<AnsiString* const*>(a);
+    const AnsiString& y = **static_cast<AnsiString* const*>(b);
+    const int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.data(), static_cast<int>(x.size()),
+                                     y.data(), static_cast<int>(y.size()));
+    return order == 0 ? 0 : order - CSTR_EQUAL;  // less, equal, greater as -1, 0, 1
+}
+
 std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     std::vector<AnsiString> names;
     WIN32_FIND_DATAA found;
@@ -43,11 +53,14 @@ std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
             names.push_back(name);
         }
     } while (FindNextFileA(search.Get(), &found));
-    std::sort(names.begin(), names.end(), [](const AnsiString& a, const AnsiString& b) {
-        return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size())) == CSTR_LESS_THAN;
-    });
-    return names;
+    // The C runtime's qsort over pointers: the names stay where they are until they move once into
+    // their order, and the program carries no sort of its own for strings.
+    std::vector<AnsiString*> order(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) order[i] = &names[i];
+    std::qsort(order.data(), order.size(), sizeof(AnsiString*), CompareNames);
+    std::vector<AnsiString> sorted(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(*order[i]);
+    return sorted;
 }
 
 // A folder of 14 x 11 pixels (at 96 dpi) at (x, y); an open one shows its front flap tilted.

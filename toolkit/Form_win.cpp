@@ -208,9 +208,10 @@ std::vector<TButton*> TForm::TabOrderList() const {
     for (const auto& control : controls_) {
         auto* button = dynamic_cast<TButton*>(control.get());
         if (!button) continue;
-        auto at = buttons.end();
-        while (at != buttons.begin() && (*(at - 1))->TabOrder() > button->TabOrder()) --at;
-        buttons.insert(at, button);
+        buttons.push_back(button);
+        std::size_t at = buttons.size() - 1;
+        for (; at > 0 && buttons[at - 1]->TabOrder() > button->TabOrder(); --at) buttons[at] = buttons[at - 1];
+        buttons[at] = button;
     }
     return buttons;
 }
