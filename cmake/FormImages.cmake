@@ -5,21 +5,10 @@
 # takes the first build's).
 set(SETUP_HOST_FORMC "" CACHE FILEPATH "A form compiler for the build machine, made already")
 if(CMAKE_CROSSCOMPILING AND SETUP_HOST_FORMC)
-  set(SETUP_FORMC ${SETUP_HOST_FORMC})
+  set(SETUP_FORMC_COMMAND ${SETUP_HOST_FORMC})
   set(SETUP_FORMC_DEPENDS ${SETUP_HOST_FORMC})
-elseif(CMAKE_CROSSCOMPILING)
-  include(ExternalProject)
-  set(SETUP_FORMC ${CMAKE_BINARY_DIR}/formc-host/formc${CMAKE_HOST_EXECUTABLE_SUFFIX})
-  ExternalProject_Add(formc_host
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/formc
-    BINARY_DIR ${CMAKE_BINARY_DIR}/formc-host
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON                       # its sources lie outside its folder: let it decide
-    BUILD_BYPRODUCTS ${SETUP_FORMC})
-  set(SETUP_FORMC_DEPENDS formc_host ${SETUP_FORMC})
 else()
-  set(SETUP_FORMC $<TARGET_FILE:formc>)
-  set(SETUP_FORMC_DEPENDS formc)
+  setup_host_tool(formc)
 endif()
 
 # setup_form_images(<target> <resource script> <description>...)
@@ -38,7 +27,7 @@ function(setup_form_images target script)
     endif()
     set(image ${folder}/${name}.sfi)
     add_custom_command(OUTPUT ${image}
-      COMMAND ${SETUP_FORMC} ${description} ${image}
+      COMMAND ${SETUP_FORMC_COMMAND} ${description} ${image}
       DEPENDS ${description} ${SETUP_FORMC_DEPENDS}
       COMMENT "Form image ${name}.sfi"
       VERBATIM)

@@ -61,7 +61,6 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
-    void SetAutoSize(bool autoSize);
     // Paints the label at once (UpdateWindow), without waiting for the message loop.
     void Repaint();
 

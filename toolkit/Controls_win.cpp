@@ -81,11 +81,6 @@ void TLabel::SetCaption(const std::string& captionUtf8) {
     AdjustSize();
 }
 
-void TLabel::SetAutoSize(bool autoSize) {
-    autoSize_ = autoSize;
-    AdjustSize();
-}
-
 SIZE TLabel::TextSize(std::wstring text) const {
     if (text.empty()) text = L" ";  // an empty label keeps the size of one space
     SIZE size{};

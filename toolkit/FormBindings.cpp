@@ -10,12 +10,6 @@ namespace {
     throw EFormDescriptionError(source, line, pieces);
 }
 
-const Bindings::Member* MemberNamed(const Bindings& bindings, std::string_view name) {
-    for (const Bindings::Member& member : bindings.members)
-        if (member.name == name) return &member;
-    return nullptr;
-}
-
 bool HasControl(const FormSpec& form, std::string_view name) {
     for (const ControlSpec& control : form.controls)
         if (control.name == name) return true;
@@ -23,13 +17,23 @@ bool HasControl(const FormSpec& form, std::string_view name) {
 }
 
 void CheckHandler(const HandlerRef& handler, const char* event, const Bindings& bindings, const std::string& source) {
-    if (handler.name.empty()) return;
-    for (std::string_view registered : bindings.handlers)
-        if (registered == handler.name) return;
-    Fail(source, handler.line, {"no handler '", handler.name, "' registered for ", event});
+    if (!handler.name.empty() && bindings.HandlerIndex(handler.name) == bindings.handlers.size())
+        Fail(source, handler.line, {"no handler '", handler.name, "' registered for ", event});
 }
 
 }  // namespace
+
+std::size_t Bindings::MemberIndex(std::string_view name) const {
+    std::size_t i = 0;
+    while (i < members.size() && members[i].name != name) ++i;
+    return i;
+}
+
+std::size_t Bindings::HandlerIndex(std::string_view name) const {
+    std::size_t i = 0;
+    while (i < handlers.size() && handlers[i] != name) ++i;
+    return i;
+}
 
 void CheckBindings(const FormSpec& form, const std::string& className, const Bindings& bindings,
                    const std::string& source) {
@@ -38,9 +42,10 @@ void CheckBindings(const FormSpec& form, const std::string& className, const Bin
     CheckHandler(form.onCreate, "OnCreate", bindings, source);
     CheckHandler(form.onShow, "OnShow", bindings, source);
     for (const ControlSpec& control : form.controls) {
-        const Bindings::Member* member = MemberNamed(bindings, control.name);
-        if (!member) Fail(source, control.line, {"no member bound to control ", control.name});
-        if (member->kind != control.kind)
+        const std::size_t member = bindings.MemberIndex(control.name);
+        if (member == bindings.members.size())
+            Fail(source, control.line, {"no member bound to control ", control.name});
+        if (bindings.members[member].kind != control.kind)
             Fail(source, control.line,
                  {"control ", control.name, " is a ", ControlClassName(control.kind), ", its member is not"});
         CheckHandler(control.onClick, "OnClick", bindings, source);

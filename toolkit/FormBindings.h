@@ -22,6 +22,10 @@ struct Bindings {
     };
     std::vector<Member> members;
     std::vector<std::string_view> handlers;
+
+    // The place of a name in its list; the list's size when it is not there.
+    std::size_t MemberIndex(std::string_view name) const;
+    std::size_t HandlerIndex(std::string_view name) const;
 };
 
 // Throws EFormDescriptionError, with the description's line, at the first mismatch.

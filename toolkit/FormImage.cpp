@@ -57,7 +57,7 @@ private:
 
 FormSpec DecodeFormImage(std::string_view image, const std::string& source) {
     Walker in(image, source);
-    if (in.Bytes(4) != "SFI1") in.Fail();
+    if (in.Bytes(kFormImageMagic.size()) != kFormImageMagic) in.Fail();
     FormSpec form;
     form.name = in.Text();
     form.className = in.Text();

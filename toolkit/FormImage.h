@@ -14,6 +14,8 @@
 
 namespace setup::forms {
 
+inline constexpr std::string_view kFormImageMagic = "SFI1";
+
 // Build side (FormImageWriter.cpp); lengths and counts beyond 16 bits throw EFormDescriptionError.
 std::string EncodeFormImage(const FormSpec& form, const std::string& source);
 

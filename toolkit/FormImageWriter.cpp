@@ -36,7 +36,7 @@ public:
 
 private:
     const std::string& source_;
-    std::string out_ = "SFI1";
+    std::string out_ = std::string(kFormImageMagic);
 };
 
 }  // namespace

@@ -59,31 +59,16 @@ TForm* TForm::FromHandle(HWND window) {
     return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-namespace {
-
-std::size_t IndexOf(const std::vector<std::string_view>& names, std::string_view name) {
-    std::size_t i = 0;
-    while (i < names.size() && names[i] != name) ++i;
-    return i;
-}
-
-forms::Bindings::Member* Find(std::vector<forms::Bindings::Member>& members, std::string_view name) {
-    for (auto& member : members)
-        if (member.name == name) return &member;
-    return nullptr;
-}
-
-}  // namespace
-
 void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member) {
-    if (forms::Bindings::Member* bound = Find(bound_.members, controlName))
-        *bound = {controlName, kind, member};
-    else
+    const std::size_t i = bound_.MemberIndex(controlName);
+    if (i == bound_.members.size())
         bound_.members.push_back({controlName, kind, member});
+    else
+        bound_.members[i] = {controlName, kind, member};
 }
 
 void TForm::On(const char* handlerName, std::function<void()> handler) {
-    const std::size_t i = IndexOf(bound_.handlers, handlerName);
+    const std::size_t i = bound_.HandlerIndex(handlerName);
     if (i == handlers_.size()) {
         bound_.handlers.emplace_back(handlerName);
         handlers_.push_back(std::move(handler));
@@ -115,7 +100,7 @@ void TForm::LoadFromImage(std::string_view image, const std::string& sourceName)
 
 const std::function<void()>& TForm::HandlerNamed(const std::string& name) const {
     static const std::function<void()> none;
-    const std::size_t i = IndexOf(bound_.handlers, name);  // the check saw that every named handler is registered
+    const std::size_t i = bound_.HandlerIndex(name);  // the check saw that every named handler is registered
     return i < handlers_.size() ? handlers_[i] : none;
 }
 
@@ -171,7 +156,8 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
 }
 
 void TForm::MakeControl(const forms::ControlSpec& spec) {
-    void* member = Find(bound_.members, spec.name)->target;  // the check saw that it is bound, to a member of its kind
+    // The check saw that it is bound, to a member of its kind.
+    void* member = bound_.members[bound_.MemberIndex(spec.name)].target;
     const int l = ScaleDesigned(spec.left), t = ScaleDesigned(spec.top), w = ScaleDesigned(spec.width),
               h = ScaleDesigned(spec.height);
     switch (spec.kind) {

@@ -1,0 +1,24 @@
+# setup_host_tool(<tool> [<ExternalProject_Add option>...])
+# The program tools/<tool> for the machine that builds, wherever a rule of this build runs it:
+# natively the build's own target; in a cross build a copy made by the tool's own project
+# (tools/<tool>/CMakeLists.txt) in build/<preset>/<tool>-host, with the options given. Sets
+# SETUP_<TOOL>_COMMAND, what a rule runs, and SETUP_<TOOL>_DEPENDS, what such a rule depends on.
+function(setup_host_tool tool)
+  string(TOUPPER ${tool} upper)
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(SETUP_${upper}_COMMAND $<TARGET_FILE:${tool}> PARENT_SCOPE)
+    set(SETUP_${upper}_DEPENDS ${tool} PARENT_SCOPE)
+    return()
+  endif()
+  include(ExternalProject)
+  set(program ${CMAKE_BINARY_DIR}/${tool}-host/${tool}${CMAKE_HOST_EXECUTABLE_SUFFIX})
+  ExternalProject_Add(${tool}_host
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/${tool}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${tool}-host
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON                       # its sources lie outside its folder: let it decide
+    BUILD_BYPRODUCTS ${program}
+    ${ARGN})
+  set(SETUP_${upper}_COMMAND ${program} PARENT_SCOPE)
+  set(SETUP_${upper}_DEPENDS ${tool}_host ${program} PARENT_SCOPE)
+endfunction()
