@@ -18,6 +18,7 @@ function(setup_host_tool tool)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON                       # its sources lie outside its folder: let it decide
     BUILD_BYPRODUCTS ${program}
+    CMAKE_CACHE_ARGS -DCMAKE_UNITY_BUILD:BOOL=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE:STRING=0   # one compile
     ${ARGN})
   set(SETUP_${upper}_COMMAND ${program} PARENT_SCOPE)
   set(SETUP_${upper}_DEPENDS ${tool}_host ${program} PARENT_SCOPE)

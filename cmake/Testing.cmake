@@ -4,13 +4,24 @@
 
 enable_testing()
 
+# Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
+# -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
+# test keeps its own flags.
+function(setup_test_flags target)
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
 set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  # With the build's flags: unoptimised, the framework compiled in half the time, but every test
-  # program's link then took four times as long (2.8 s against 0.9 s on x86_64).
+  # With the test code's flags: half the time of the build's own for the same code size.
+  # Unoptimised, it compiled a little faster still, but every test program's link then took four
+  # times as long (2.8 s against 0.9 s on x86_64).
   add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+  foreach(framework gtest gmock gtest_main)
+    setup_test_flags(${framework})
+  endforeach()
 else()
   # Compiling the framework took a minute of each native configuration (two under the sanitizers);
   # an uninstrumented framework does not hide a fault of the code under test from them.
@@ -21,12 +32,15 @@ else()
   target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
 endif()
 
-# Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
-# -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
-# test keeps its own flags. Precompiled GoogleTest headers were measured and left out: under MinGW
-# they saved 5 % of the test files' compile time, for 110 MB of header image per build.
+# A test program is compiled as one unit, in the Windows builds on the test programs' precompiled
+# headers (cmake/Precompiled.cmake): each of its files parsed GoogleTest, the standard library and
+# windows.h again.
 function(setup_test_program target)
-  target_compile_options(${target} PRIVATE -O1)
+  setup_test_flags(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(TARGET setup_precompiled_tests)
+    target_precompile_headers(${target} REUSE_FROM setup_precompiled_tests)
+  endif()
   if(WIN32)
     target_link_options(${target} PRIVATE -s)   # no symbol table: two thirds of each file
   endif()
