@@ -6,9 +6,16 @@ enable_testing()
 
 # Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
 # -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
-# test keeps its own flags.
+# test keeps its own flags. Under the sanitizers at -O0 (their checks cost -O1 as much compile time
+# again, and unoptimised code keeps every access they check), but for the programs marked SPEED,
+# which decode whole payloads and would take several times as long to run.
 function(setup_test_flags target)
-  target_compile_options(${target} PRIVATE -O1)
+  cmake_parse_arguments(T "SPEED" "" "" ${ARGN})
+  if(SETUP_SANITIZE AND NOT T_SPEED)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
@@ -36,7 +43,7 @@ endif()
 # headers (cmake/Precompiled.cmake): each of its files parsed GoogleTest, the standard library and
 # windows.h again.
 function(setup_test_program target)
-  setup_test_flags(${target})
+  setup_test_flags(${ARGV})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   if(TARGET setup_precompiled_tests)
     target_precompile_headers(${target} REUSE_FROM setup_precompiled_tests)
@@ -139,11 +146,11 @@ function(setup_add_windows_test name)
 endfunction()
 
 # setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [DESKTOP <desktop>]
-#                 [WINDOWS_ONLY] [NATIVE_ONLY])
+#                 [WINDOWS_ONLY] [NATIVE_ONLY] [SPEED])
 # One test program, registered as one ctest entry that runs all of its cases; in a cross build
 # through setup_add_windows_test (PREFIX and DESKTOP as there).
 function(setup_add_gtest name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY" "PREFIX;DESKTOP" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;SPEED" "PREFIX;DESKTOP" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -152,7 +159,11 @@ function(setup_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
-  setup_test_program(${name})
+  if(T_SPEED)
+    setup_test_program(${name} SPEED)
+  else()
+    setup_test_program(${name})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     setup_add_windows_test(${name} PREFIX ${T_PREFIX} DESKTOP ${T_DESKTOP} LABELS ${T_LABELS}
                            COMMAND $<TARGET_FILE:${name}> --gtest_brief=1)
