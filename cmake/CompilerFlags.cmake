@@ -29,10 +29,9 @@ if(SETUP_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
-# The native builds compile each target as one unit, in 60 % of the time of file by file; the
-# Windows builds compile the program's files one by one, as they ship, on precompiled headers
-# (cmake/Precompiled.cmake), and only the test programs as one unit.
-if(NOT CMAKE_CROSSCOMPILING)
-  set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 0)
-endif()
+# Every target is compiled as one unit: its files parsed the same standard headers (and windows.h
+# with every x86 intrinsic header, which winnt.h includes) again each, which was most of their
+# compile time. The program is smaller for it, too: 9 KiB less beside the payloads, on both
+# architectures, the compiler seeing each library whole.
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 0)

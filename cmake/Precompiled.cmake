@@ -1,9 +1,8 @@
-# Precompiled headers of the Windows builds. Three quarters of the compile of a window source was
-# the parse of windows.h (with every x86 intrinsic header, which winnt.h includes) and the
-# standard headers; each Windows build now parses them once for the program's code and once for
-# the test programs. The code is the same as without: a few objects only list their sections in
-# another order (the standard headers now come first). The native builds do without: their headers
-# are light, and making the precompiled header cost more than it saved.
+# Precompiled headers of the Windows builds: windows.h (with every x86 intrinsic header, which
+# winnt.h includes) and the standard headers were most of the compile of a unit of ours. Each
+# Windows build parses them once for the program's code and once for the test programs; the code
+# is the same as without. The native builds do without: their headers are light, and making the
+# precompiled header cost more than it saved.
 #
 # A precompiled header serves only code compiled with the flags it was made with, so there are two
 # donors, whose headers the other targets reuse:

@@ -44,7 +44,6 @@ endif()
 # windows.h again.
 function(setup_test_program target)
   setup_test_flags(${ARGV})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   if(TARGET setup_precompiled_tests)
     target_precompile_headers(${target} REUSE_FROM setup_precompiled_tests)
   endif()
