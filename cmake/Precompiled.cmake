@@ -34,5 +34,5 @@ target_precompile_headers(setup_precompiled_program PRIVATE ${headers})
 
 add_library(setup_precompiled_tests OBJECT ${CMAKE_BINARY_DIR}/precompiled/empty.cpp)
 setup_test_flags(setup_precompiled_tests)
-target_link_libraries(setup_precompiled_tests PRIVATE gmock)
-target_precompile_headers(setup_precompiled_tests PRIVATE ${headers} <gtest/gtest.h> <gmock/gmock.h>)
+target_link_libraries(setup_precompiled_tests PRIVATE gtest_main)
+target_precompile_headers(setup_precompiled_tests PRIVATE ${headers} <gtest/gtest.h>)

@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Builds the given configurations and runs their tests in two lanes (make test):
+# Builds the given configurations and runs their tests (make test):
 #   test-all.sh PRESET...
 # The builds run one after the other, in the order given, each on both cores; a configuration's
-# tests start as soon as its build is done, beside the next build, one test run at a time. The
-# Windows tests spend much of their time waiting on Wine and on windows to appear, which leaves a
-# core to the compiler. Each test run's output is shown when it ends. The status is 0 only when
-# every build and every test run passed.
+# tests start as soon as its build is done, beside the builds that follow and the test runs still
+# going. The Windows tests spend most of their time waiting on Wine and on windows to appear, which
+# leaves the cores to the compiler and to each other: run one after the other, the two Windows
+# suites alone took longer than all the builds. Each test run's output is shown when it ends. The
+# status is 0 only when every build and every test run passed.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 
-# One test run at a time: two would share the cores with the build as well.
 run_tests() {
   local preset="$1" status=0
+  ctest --preset "$preset" >"$logs/$preset.log" 2>&1 || status=$?
   {
-    flock 9
-    ctest --preset "$preset" >"$logs/$preset.log" 2>&1 || status=$?
+    flock 9   # one report at a time
     echo "=== ctest --preset $preset (exit status $status)"
     cat "$logs/$preset.log"
-  } 9>"$logs/lane.lock"
+  } 9>"$logs/report.lock"
   return "$status"
 }
 

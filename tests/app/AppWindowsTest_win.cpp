@@ -4,7 +4,6 @@
 // checks read the screen size and look the expected position up in their table.
 #include <windows.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +16,7 @@
 #include "app/Unit3.h"
 #include "gamefolder/AutoSearch.h"
 #include "tests/app/StoredGameDir.h"
+#include "tests/support/ListChecks.h"
 #include "toolkit/Application.h"
 
 namespace setup {
@@ -340,7 +340,7 @@ TEST_F(Windows, SearchLooksAbortAndNotFoundMessage) {
     EXPECT_TRUE(afterAbort.button3Enabled);
     EXPECT_EQ(messagesSeen.size(), 1u) << "a queued click started a second search";
     EXPECT_EQ(folderDialogs, 0) << "a queued click opened the manual choice";
-    EXPECT_THAT(messageTexts, ::testing::Contains(L"ＨＤＤ上にゲームデータを発見できませんでした。"));
+    EXPECT_TRUE(test::Holds(messageTexts, L"ＨＤＤ上にゲームデータを発見できませんでした。"));
     EXPECT_TRUE(gamefolder::SearchStop);
     EXPECT_EQ(gamefolder::FoundFolder, "");
 

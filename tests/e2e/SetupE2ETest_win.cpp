@@ -9,7 +9,6 @@
 // a game folder holding only KLDN.EXE and mg_data.mbl.
 #include <windows.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,11 +25,10 @@
 #include "PayloadDigests.h"
 #include "tests/app/StoredGameDir.h"
 #include "tests/e2e/Driver.h"
+#include "tests/support/ListChecks.h"
 
 namespace setup::e2e {
 namespace {
-
-using ::testing::Contains;
 
 // Unbuffered, so that a run that dies (under the i686 emulation one once ended without a word)
 // still shows how far it got.
@@ -236,7 +234,7 @@ TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
     Click(Button(main, L"アップデート開始"));
     HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 60s);
     ASSERT_NE(info, nullptr) << "no completion message";
-    EXPECT_THAT(ChildTexts(info), Contains(L"アップデート完了しました"));
+    EXPECT_TRUE(test::Holds(ChildTexts(info), L"アップデート完了しました"));
     EXPECT_FALSE(IsWindowEnabled(main)) << "the message must be modal";
 
     // Both files as the build recorded their payloads: size and CRC-32 of the decoded bytes.
@@ -269,7 +267,7 @@ TEST_F(SetupE2E, ExitInFirstRunDialogEndsSilently) {
         30s);
     ASSERT_TRUE(ended);
     EXPECT_EQ(setup.WaitExit(0ms), 0u);
-    EXPECT_THAT(seen, ::testing::Each(kDialogCaption));
+    EXPECT_TRUE(test::AllEqual(seen, kDialogCaption));
     EXPECT_EQ(StoredSetting(), std::nullopt);
     EXPECT_FALSE(Exists(Game(L"mg_gra3.mbl")));
 }
@@ -580,7 +578,7 @@ TEST_F(SetupE2E, AbortDuringSearchReportsNotFoundAndLeavesDialogIdle) {
     Click(abort);
     HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 30s);
     ASSERT_NE(info, nullptr) << "no not-found message after the abort";
-    EXPECT_THAT(ChildTexts(info), Contains(L"ＨＤＤ上にゲームデータを発見できませんでした。"));
+    EXPECT_TRUE(test::Holds(ChildTexts(info), L"ＨＤＤ上にゲームデータを発見できませんでした。"));
     HWND dismiss = Button(info, L"中止(&A)");
     const std::wstring lastProgress = Text(progress);
 

@@ -3,7 +3,6 @@
 // drive types Wine does not make, links of every kind, and errors on demand.
 #include "gamefolder/AutoSearch.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -19,7 +18,7 @@
 namespace setup::gamefolder::testing {
 namespace {
 
-using ::testing::ElementsAre;
+using Strings = std::vector<std::string>;
 
 class SearchOnScriptedDrives : public ScriptedTwin {};
 TEST_P(SearchOnScriptedDrives, Holds) { RunCase(); }
@@ -56,14 +55,14 @@ TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadin
     SearchStop = false;
     SearchFolder("C:", host, fs);
 
-    EXPECT_THAT(host.progress,
-                ElementsAre("C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a", "C:\\alpha"));
+    EXPECT_EQ(host.progress,
+              (Strings{"C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a", "C:\\alpha"}));
     // Each folder is shown and the events handled before its first entry is read.
-    EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\zeta\\*.*", "C:\\zeta\\b\\*.*", "C:\\zeta\\b\\deep\\*.*",
-                                         "C:\\zeta\\a\\*.*", "C:\\alpha\\*.*"));
+    EXPECT_EQ(fs.patterns, (Strings{"C:\\*.*", "C:\\zeta\\*.*", "C:\\zeta\\b\\*.*", "C:\\zeta\\b\\deep\\*.*",
+                                    "C:\\zeta\\a\\*.*", "C:\\alpha\\*.*"}));
     ASSERT_GE(host.calls.size(), 4u);
-    EXPECT_THAT(std::vector<std::string>(host.calls.begin(), host.calls.begin() + 4),
-                ElementsAre("show C:", "pump", "show C:\\zeta", "pump"));
+    EXPECT_EQ(std::vector<std::string>(host.calls.begin(), host.calls.begin() + 4),
+              (Strings{"show C:", "pump", "show C:\\zeta", "pump"}));
     EXPECT_EQ(host.calls.size(), 2 * host.progress.size());
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "X:\\stale");  // SearchFolder alone does not reset it
@@ -102,7 +101,7 @@ TEST_F(AutoSearch, TheFirstMatchInDepthFirstOrderWinsAndEndsTheWalkOnEveryLevel)
         EXPECT_EQ(FoundFolder, c.found);
         EXPECT_EQ(watcher.progress, c.progress);
         EXPECT_EQ(tree.OpenEnumerations(), 0u);
-        EXPECT_THAT(tree.driveQueries, ElementsAre("A:", "B:", "C:"));  // no later drive is looked at
+        EXPECT_EQ(tree.driveQueries, (Strings{"A:", "B:", "C:"}));  // no later drive is looked at
     }
     const auto* value = registry.FindValue("Software\\ROKEM\\KLDN", "GameDir");
     ASSERT_NE(value, nullptr);
@@ -121,10 +120,10 @@ TEST_F(AutoSearch, SearchesOnlyFixedDrivesFromAToZAndTheFirstDriveWithAMatchWins
 
     EXPECT_TRUE(SearchFixedDrives(host, fs));
 
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\win", "D:", "D:\\game"));
+    EXPECT_EQ(host.progress, (Strings{"C:", "C:\\win", "D:", "D:\\game"}));
     EXPECT_EQ(FoundFolder, "D:\\game");
     EXPECT_TRUE(SearchStop);
-    EXPECT_THAT(fs.driveQueries, ElementsAre("A:", "B:", "C:", "D:"));
+    EXPECT_EQ(fs.driveQueries, (Strings{"A:", "B:", "C:", "D:"}));
     EXPECT_EQ(StoredData(), std::string("D:\\game\\\0", 9));
     EXPECT_EQ(ReadGameFolder(), "D:\\game\\");
 }
@@ -151,7 +150,7 @@ TEST_F(AutoSearch, AnUnreadableFolderIsPassedOverAndItsNextSiblingSearched) {
 
     EXPECT_TRUE(SearchFixedDrives(host, fs));
 
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\locked", "C:\\open", "D:", "E:", "E:\\game"));
+    EXPECT_EQ(host.progress, (Strings{"C:", "C:\\locked", "C:\\open", "D:", "E:", "E:\\game"}));
     EXPECT_EQ(FoundFolder, "E:\\game");
 }
 
@@ -169,10 +168,10 @@ TEST_F(AutoSearch, AnAbortInsidePumpEventsStopsEverythingAtOnce) {
     WatchedPlatform watched(fs);
     EXPECT_FALSE(SearchFixedDrives(host, watched));
 
-    EXPECT_THAT(host.progress, ElementsAre("C:", "C:\\a", "C:\\a\\b"));
+    EXPECT_EQ(host.progress, (Strings{"C:", "C:\\a", "C:\\a\\b"}));
     EXPECT_TRUE(SearchStop);
     EXPECT_EQ(FoundFolder, "");
-    EXPECT_THAT(fs.patterns, ElementsAre("C:\\*.*", "C:\\a\\*.*"));  // C:\a\b was never read
+    EXPECT_EQ(fs.patterns, (Strings{"C:\\*.*", "C:\\a\\*.*"}));  // C:\a\b was never read
     EXPECT_EQ(watched.readsAfterStop, 0);  // nor the entries after C:\a\b and C:\a
     EXPECT_EQ(StoredData(), "<none>");
 }
@@ -184,7 +183,7 @@ TEST_F(AutoSearch, AnAbortWhileTheRootIsShownReadsNoEntryAtAll) {
 
     EXPECT_FALSE(SearchFixedDrives(host, fs));
     EXPECT_TRUE(fs.patterns.empty());
-    EXPECT_THAT(host.progress, ElementsAre("C:"));
+    EXPECT_EQ(host.progress, (Strings{"C:"}));
 }
 
 TEST_F(AutoSearch, AnErrorFromTheHostLeavesEveryEnumerationClosed) {
@@ -247,9 +246,9 @@ TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
 
     EXPECT_TRUE(SearchFixedDrives(host, fs));
     EXPECT_EQ(FoundFolder, "C:\\Users\\player");
-    EXPECT_THAT(host.progress,
-                ElementsAre("C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos", "C:\\OneDrive\\Docs", "C:\\Cloud",
-                            "C:\\Cloud\\Photos", "C:\\Cloud\\Docs", "C:\\Users", "C:\\Users\\player"));
+    EXPECT_EQ(host.progress,
+              (Strings{"C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos", "C:\\OneDrive\\Docs", "C:\\Cloud",
+                       "C:\\Cloud\\Photos", "C:\\Cloud\\Docs", "C:\\Users", "C:\\Users\\player"}));
 }
 
 }  // namespace

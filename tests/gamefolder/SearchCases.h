@@ -3,7 +3,6 @@
 // which its folders may be shown; the scripted one shows them in the first.
 #pragma once
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "gamefolder/AutoSearch.h"
 #include "gamefolder/GameFolderSetting.h"
 #include "gamefolder/Registry.h"
+#include "tests/support/ListChecks.h"
 
 namespace setup::gamefolder::testing {
 
@@ -94,7 +94,7 @@ inline void RunSearchCase(TestSystem& system, const SearchCase& c) {
     std::vector<AnsiString> onTestDrives;
     std::copy_if(host.progress.begin(), host.progress.end(), std::back_inserter(onTestDrives),
                  [](const std::string& f) { return OnDrive(f, 'D') || OnDrive(f, 'E'); });
-    EXPECT_THAT(onTestDrives, ::testing::AnyOfArray(c.shown));
+    EXPECT_TRUE(test::Holds(c.shown, onTestDrives)) << "in none of the orders allowed";
 
     // Drives A: to Z: are asked for in order, up to the one the game was found on, and the fixed
     // ones among them are walked, each to its end before the next (C:, D:, E:, H:), up to the one
@@ -204,7 +204,7 @@ inline void HostileTreesEndTheWalkNormally(TestSystem& system) {
     EXPECT_EQ(platform.open, 0);
     EXPECT_FALSE(SearchStop);
     EXPECT_EQ(FoundFolder, "");
-    EXPECT_THAT(host.progress, ::testing::Contains("H:\\loop"));
+    EXPECT_TRUE(test::Holds(host.progress, "H:\\loop"));
     EXPECT_EQ(std::count_if(host.progress.begin(), host.progress.end(),
                             [](const std::string& folder) { return folder.rfind("H:\\loop", 0) == 0; }),
               1);
