@@ -29,7 +29,7 @@ build: $(addprefix build-,$(PRESETS_RUN))
 $(addprefix test-,$(PRESETS_RUN)): test-%: build-%
 	ctest --preset $*
 
-# Each configuration's tests beside the next one's build.
+# Each configuration's tests beside the builds that follow and the other test runs.
 test: bootstrap
 	scripts/test-all.sh $(PRESETS_RUN)
 
