@@ -37,9 +37,8 @@ else()
   target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
 endif()
 
-# A test program is compiled as one unit, in the Windows builds on the test programs' precompiled
-# headers (cmake/Precompiled.cmake): each of its files parsed GoogleTest, the standard library and
-# windows.h again.
+# A test program: the test flags and, in the Windows builds, the test programs' precompiled headers
+# (cmake/Precompiled.cmake); like every target, it compiles as one unit.
 function(setup_test_program target)
   setup_test_flags(${ARGV})
   if(TARGET setup_precompiled_tests)
