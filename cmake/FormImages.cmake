@@ -1,15 +1,8 @@
 # Form images: every form description a program carries is read and checked by the form compiler
 # (tools/formc) when the program is built, and goes into it as its form image
-# (toolkit/FormImage.h). A cross build makes its own copy of the compiler for the build machine,
-# unless SETUP_HOST_FORMC names one already made (the second build of the reproducibility check
-# takes the first build's).
-set(SETUP_HOST_FORMC "" CACHE FILEPATH "A form compiler for the build machine, made already")
-if(CMAKE_CROSSCOMPILING AND SETUP_HOST_FORMC)
-  set(SETUP_FORMC_COMMAND ${SETUP_HOST_FORMC})
-  set(SETUP_FORMC_DEPENDS ${SETUP_HOST_FORMC})
-else()
-  setup_host_tool(formc)
-endif()
+# (toolkit/FormImage.h). A cross build makes its own copy of the compiler for the build machine
+# (cmake/HostTools.cmake).
+setup_host_tool(formc)
 
 # setup_form_images(<target> <resource script> <description>...)
 # Compiles each description into <name>.sfi at its place in the build folder (one configured

@@ -3,11 +3,19 @@
 # natively the build's own target; in a cross build a copy made by the tool's own project
 # (tools/<tool>/CMakeLists.txt) in build/<preset>/<tool>-host, with the options given. Sets
 # SETUP_<TOOL>_COMMAND, what a rule runs, and SETUP_<TOOL>_DEPENDS, what such a rule depends on.
+# A cross build takes the copy that the cache variable SETUP_HOST_<TOOL> names, if any, instead of
+# making one (the second build of the reproducibility check takes the first build's).
 function(setup_host_tool tool)
   string(TOUPPER ${tool} upper)
+  set(SETUP_HOST_${upper} "" CACHE FILEPATH "tools/${tool} for the build machine, made already")
   if(NOT CMAKE_CROSSCOMPILING)
     set(SETUP_${upper}_COMMAND $<TARGET_FILE:${tool}> PARENT_SCOPE)
     set(SETUP_${upper}_DEPENDS ${tool} PARENT_SCOPE)
+    return()
+  endif()
+  if(SETUP_HOST_${upper})
+    set(SETUP_${upper}_COMMAND ${SETUP_HOST_${upper}} PARENT_SCOPE)
+    set(SETUP_${upper}_DEPENDS ${SETUP_HOST_${upper}} PARENT_SCOPE)
     return()
   endif()
   include(ExternalProject)

@@ -11,7 +11,6 @@
 #
 # /usr/bin/python3 on purpose: python3-pefile is installed for Debian's interpreter only.
 import os
-import re
 import sys
 import xml.etree.ElementTree as ElementTree
 

@@ -21,11 +21,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1], imagePath = argv[2];
+    std::remove(imagePath.c_str());  // an earlier build's image must not outlive a failure
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-        std::remove(imagePath.c_str());
         std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
         return 1;
     }
@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
     try {
         image = EncodeFormImage(ReadFormSpec(ParseFormDescription(text.str(), path), path), path);
     } catch (const setup::Exception& e) {
-        std::remove(imagePath.c_str());
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     }
