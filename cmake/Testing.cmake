@@ -103,8 +103,9 @@ endif()
 # PREFIX: in a Wine prefix of its own, build/<preset>/prefix-<prefix>, for tests that open windows
 #   (whose Wine desktop must not be another test's) and tests that change what every program of a
 #   prefix sees (registry keys, drives); tests sharing a PREFIX never run at the same time. Without
-#   it the console programs share build/<preset>/wineprefix. Every prefix is a copy of the
-#   template (test wineprefix_template), sharing its system files.
+#   it the console programs share build/<preset>/wineprefix, with no display and one Wine server
+#   kept up between them (wine-run.sh --console). Every prefix is a copy of the template (test
+#   wineprefix_template), sharing its system files.
 # HOOK: prepares the prefix (drives, settings), then runs the rest of its command line.
 # LOCALE, DPI, DESKTOP: Wine's locale (default ja_JP.UTF-8), the prefix's screen density, and the
 #   Wine desktop of that name and size that every program of the prefix runs in.
@@ -116,7 +117,7 @@ function(setup_add_windows_test name)
   if(T_PREFIX)
     set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/prefix-${T_PREFIX})
   else()
-    set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/wineprefix)
+    set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/wineprefix --console)
   endif()
   foreach(option LOCALE DPI DESKTOP)
     if(T_${option})
