@@ -7,12 +7,12 @@
 # making one (the second build of the reproducibility check takes the first build's).
 function(setup_host_tool tool)
   string(TOUPPER ${tool} upper)
-  set(SETUP_HOST_${upper} "" CACHE FILEPATH "tools/${tool} for the build machine, made already")
   if(NOT CMAKE_CROSSCOMPILING)
     set(SETUP_${upper}_COMMAND $<TARGET_FILE:${tool}> PARENT_SCOPE)
     set(SETUP_${upper}_DEPENDS ${tool} PARENT_SCOPE)
     return()
   endif()
+  set(SETUP_HOST_${upper} "" CACHE FILEPATH "tools/${tool} for the build machine, made already")
   if(SETUP_HOST_${upper})
     set(SETUP_${upper}_COMMAND ${SETUP_HOST_${upper}} PARENT_SCOPE)
     set(SETUP_${upper}_DEPENDS ${SETUP_HOST_${upper}} PARENT_SCOPE)
