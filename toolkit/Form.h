@@ -11,7 +11,11 @@
 //     }
 //
 // The resource is the description's form image (FormImage.h), which the build read and checked.
-// Load makes the window (hidden) and its controls, sets every bound member and wires the events.
+// Load takes the form's settings from it. The window (hidden) and its controls, which set every
+// bound member and wire the events, are made at once for the main form (the first form made while
+// the application has none), and for a form that is visible or has a creation handler; any other
+// form gets them when its window is first needed (Handle(), Show, ShowModal): as the VCL makes a
+// window handle, and a start-up that shows the main window without waiting for its dialogs'.
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
 // to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
@@ -114,8 +118,11 @@ private:
     void Bind(const char* controlName, forms::ControlKind kind, void* member);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Makes the window and the controls of a description that has been read and checked.
+    // Takes the form's own settings from a description that has been read and checked.
+    void TakeSettings(const forms::FormSpec& spec);
+    // Makes the window and the controls of such a description.
     void Build(const forms::FormSpec& spec);
+    void HandleNeeded() const override;
     void MakeWindow(const forms::FormSpec& spec);
     void MakeControl(const forms::ControlSpec& spec);
     const std::function<void()>& HandlerNamed(const std::string& name) const;
@@ -138,6 +145,7 @@ private:
     forms::Bindings bound_;  // each member's target: its TButton**, TLabel** or TImage**
     std::vector<std::function<void()>> handlers_;  // as bound_.handlers
     std::vector<std::unique_ptr<TControl>> controls_;
+    std::unique_ptr<forms::FormSpec> unbuilt_;  // the description, until the window is made
     std::function<void()> onCreate_;
     std::function<void()> onShow_;
     bool modal_ = false;

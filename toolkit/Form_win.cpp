@@ -88,14 +88,27 @@ void TForm::Load() {
 }
 
 void TForm::LoadFromImage(std::string_view image, const std::string& sourceName) {
-    if (handle_) throw Exception(className_ + " is already loaded");
+    if (handle_ || unbuilt_) throw Exception(className_ + " is already loaded");
     const forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
     forms::CheckBindings(spec, className_, bound_, sourceName);
-    Build(spec);
+    TakeSettings(spec);
+    const bool visible = spec.visible;
+    if (Application().MainForm() && !onCreate_ && !visible)
+        unbuilt_ = std::make_unique<forms::FormSpec>(std::move(spec));
+    else
+        Build(spec);
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
     });
-    if (spec.visible) Show();
+    if (visible) Show();
+}
+
+void TForm::HandleNeeded() const {
+    if (!unbuilt_) return;
+    // Made on first need, as a window handle is: logically the form was there all along.
+    auto* self = const_cast<TForm*>(this);
+    const std::unique_ptr<forms::FormSpec> spec = std::move(self->unbuilt_);
+    self->Build(*spec);
 }
 
 const std::function<void()>& TForm::HandlerNamed(const std::string& name) const {
@@ -104,7 +117,7 @@ const std::function<void()>& TForm::HandlerNamed(const std::string& name) const 
     return i < handlers_.size() ? handlers_[i] : none;
 }
 
-void TForm::Build(const forms::FormSpec& spec) {
+void TForm::TakeSettings(const forms::FormSpec& spec) {
     name_ = spec.name;
     color_ = spec.color;
     borderStyle_ = spec.borderStyle;
@@ -116,6 +129,9 @@ void TForm::Build(const forms::FormSpec& spec) {
     font_.Height = ScaleDesigned(font_.Height);
     onCreate_ = HandlerNamed(spec.onCreate.name);
     onShow_ = HandlerNamed(spec.onShow.name);
+}
+
+void TForm::Build(const forms::FormSpec& spec) {
     MakeWindow(spec);
     for (const forms::ControlSpec& control : spec.controls) MakeControl(control);
 
@@ -202,21 +218,21 @@ std::vector<TButton*> TForm::TabOrderList() const {
     return buttons;
 }
 
-void TForm::CentreOnScreen() { setup::CentreOnScreen(handle_); }
+void TForm::CentreOnScreen() { setup::CentreOnScreen(Handle()); }
 
 int TForm::ClientWidth() const {
     RECT r;
-    GetClientRect(handle_, &r);
+    GetClientRect(Handle(), &r);
     return r.right;
 }
 
 int TForm::ClientHeight() const {
     RECT r;
-    GetClientRect(handle_, &r);
+    GetClientRect(Handle(), &r);
     return r.bottom;
 }
 
-std::string TForm::Caption() const { return WindowTextUtf8(handle_); }
+std::string TForm::Caption() const { return WindowTextUtf8(Handle()); }
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
 
@@ -227,6 +243,7 @@ void TForm::ShowWith(int showCommand) {
         ShowWindow(handle_, showCommand);
         return;
     }
+    HandleNeeded();  // the show handler may use the controls
     const unsigned closes = closeCount_;
     DoShowHandler();
     if (closeCount_ != closes) return;  // the show handler closed the form: it never appears
@@ -260,7 +277,7 @@ ModalResult TForm::ShowModal() {
     modalResult_ = setup::ModalResult::None;
     try {
         {
-            TaskWindowsDisabled disabled(handle_);
+            TaskWindowsDisabled disabled(Handle());
             ShowWith(SW_SHOWNORMAL);
             RunMessagesUntil([this] { return modalResult_ != setup::ModalResult::None; });
             // The application was terminated.

@@ -37,7 +37,11 @@ public:
 
     // The object name from the form description ("Form1", "Button1").
     const std::string& Name() const { return name_; }
-    HWND Handle() const { return handle_; }
+    // The window, made first if it is not there yet (a form's may come when first needed).
+    HWND Handle() const {
+        if (!handle_) HandleNeeded();
+        return handle_;
+    }
 
     // Outer position and size in pixels: a form's on the screen, frame and title bar included; a
     // control's within its form's client area.
@@ -50,6 +54,8 @@ protected:
     explicit TWindowObject(std::string name = {}) : name_(std::move(name)) {}
     // The window whose client area holds the position; null for the screen.
     virtual HWND Origin() const { return nullptr; }
+    // Makes the window of an object that makes it on first need; the others have it from the start.
+    virtual void HandleNeeded() const {}
 
     std::string name_;
     HWND handle_ = nullptr;

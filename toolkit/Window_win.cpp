@@ -45,16 +45,16 @@ void CentreOnScreen(HWND window) {
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int TWindowObject::Left() const { return WindowBounds(handle_, Origin()).left; }
-int TWindowObject::Top() const { return WindowBounds(handle_, Origin()).top; }
+int TWindowObject::Left() const { return WindowBounds(Handle(), Origin()).left; }
+int TWindowObject::Top() const { return WindowBounds(Handle(), Origin()).top; }
 
 int TWindowObject::Width() const {
-    const RECT r = WindowBounds(handle_);
+    const RECT r = WindowBounds(Handle());
     return r.right - r.left;
 }
 
 int TWindowObject::Height() const {
-    const RECT r = WindowBounds(handle_);
+    const RECT r = WindowBounds(Handle());
     return r.bottom - r.top;
 }
 

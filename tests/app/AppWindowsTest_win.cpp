@@ -34,6 +34,7 @@ protected:
         test::StoreGameDir(kStoredFolder);
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
+        Form3->Handle();  // its window and controls come when first needed; the tests look at them
     }
 };
 

@@ -46,6 +46,7 @@ protected:
         test::StoreGameDir(L"D:\\ROKEMソフト\\カルドネア\\");
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
+        Form3->Handle();  // its window and controls come when first needed; the tests look at them
         Form1->Show();  // the setting is there: no dialog, the banner is drawn
     }
 };

@@ -290,6 +290,50 @@ TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
     EXPECT_EQ(modal.clicksA, 1);
 }
 
+// The windows of forms on this thread, hidden or not.
+int FormWindows() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) {
+            if (TForm::FromHandle(window)) ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(FormTest, OnlyTheMainFormAndFormsWithACreationHandlerGetTheirWindowAtOnce) {
+    TTestDialog* mainForm = nullptr;
+    Application().CreateForm(mainForm);
+    EXPECT_NE(mainForm->Button1, nullptr) << "the main form's controls are made with it";
+
+    std::optional<bool> controlsAtCreation;
+    TTestForm::createHook = [&](TTestForm& form) { controlsAtCreation = form.Label1 != nullptr; };
+    TTestForm* withHandler = nullptr;
+    Application().CreateForm(withHandler);
+    TTestForm::createHook = nullptr;
+    EXPECT_EQ(controlsAtCreation, true) << "a creation handler sees the controls";
+
+    TTestDialog* later = nullptr;
+    Application().CreateForm(later);
+    EXPECT_EQ(FormWindows(), 2) << "no window before it is needed";
+    EXPECT_EQ(later->Button1, nullptr) << "nor controls";
+    EXPECT_FALSE(later->Visible());
+    EXPECT_EQ(later->ClientWidth(), 418) << "asking for the window makes it";
+    ASSERT_NE(later->Button1, nullptr);
+    EXPECT_EQ(Text(later->Button1->Handle()), L"自動検索");
+    later->Handle();
+    EXPECT_EQ(FormWindows(), 3) << "once";
+
+    TTestDialog* shown = nullptr;
+    Application().CreateForm(shown);
+    shown->Show();
+    EXPECT_TRUE(shown->Visible());
+    ASSERT_NE(shown->Button1, nullptr);
+    EXPECT_TRUE(IsWindowVisible(shown->Button1->Handle()));
+}
+
 TEST_F(FormTest, ClosingAFormHidesItAndClosingTheMainFormTerminates) {
     TTestForm* mainForm = nullptr;
     Application().CreateForm(mainForm);
