@@ -290,16 +290,15 @@ TEST_F(FormTest, EscDoesNothingAndEnterPressesTheFocusedButton) {
     EXPECT_EQ(modal.clicksA, 1);
 }
 
+BOOL CALLBACK CountForm(HWND window, LPARAM counter) {
+    if (TForm::FromHandle(window)) ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
 // The windows of forms on this thread, hidden or not.
 int FormWindows() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM counter) {
-            if (TForm::FromHandle(window)) ++*reinterpret_cast<int*>(counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountForm, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
