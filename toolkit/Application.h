@@ -44,6 +44,8 @@ public:
     std::wstring Title() const;
     // The executable's icon resource MAINICON (null when it has none); every form's icon.
     HICON Icon() const;
+    // MAINICON at the size of a title bar's icon, as the system would take it from the resource.
+    HICON SmallIcon() const;
 
     // The standard error box: MessageBoxW with MB_OK | MB_ICONERROR, the title as caption and
     // ErrorBoxText(e.Message()) as text, modal to the whole program.

@@ -72,6 +72,13 @@ HICON TApplication::Icon() const {
     return icon;
 }
 
+HICON TApplication::SmallIcon() const {
+    static const HICON icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                      GetSystemMetrics(SM_CYSMICON), 0));
+    return icon;
+}
+
 void TApplication::ShowException(const Exception& e) { ShowErrorBox(Title(), e.Message(), e.Details()); }
 
 void TApplication::HandleException() {

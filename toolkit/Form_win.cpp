@@ -22,6 +22,8 @@ ATOM FormClassAtom() {
         wc.lpfnWndProc = DefWindowProcW;  // each form installs TForm::WindowProc once it is made
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hIcon = Application().Icon();  // no form has an icon of its own
+        // Given, not left to the registration, which copies it through the resource: 4 ms under Wine.
+        wc.hIconSm = Application().SmallIcon();
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.lpszClassName = kFormClass;
         return RegisterClassExW(&wc);

@@ -66,6 +66,17 @@ TEST_F(FormTest, LoadsGeometryCaptionsAndFontFromItsResource) {
     // Every form shows the application's icon, MAINICON.
     EXPECT_NE(Application().Icon(), nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form.Handle(), GCLP_HICON)), Application().Icon());
+    // Its title bar shows MAINICON at the small icon size.
+    const HICON smallIcon = Application().SmallIcon();
+    ASSERT_NE(smallIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form.Handle(), GCLP_HICONSM)), smallIcon);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(smallIcon, &info));
+    BITMAP mask{};
+    GetObjectW(info.hbmMask, sizeof mask, &mask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(mask.bmWidth, GetSystemMetrics(SM_CXSMICON));
 }
 
 TEST_F(FormTest, DialogFrameIsSizedByItsClientArea) {
