@@ -91,7 +91,7 @@ void TForm::Load() {
 
 void TForm::LoadFromImage(std::string_view image, const std::string& sourceName) {
     if (handle_ || unbuilt_) throw Exception(className_ + " is already loaded");
-    const forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
+    forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
     forms::CheckBindings(spec, className_, bound_, sourceName);
     TakeSettings(spec);
     const bool visible = spec.visible;
