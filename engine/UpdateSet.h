@@ -5,7 +5,7 @@
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 #include "engine/FileSaver.h"
-#include "engine/Installer.h"
+#include "engine/Payloads.h"
 
 namespace setup {
 

@@ -1,6 +1,6 @@
 // The update set installed into real folders, with the payloads this test program carries as
 // its own resources, exactly as the program does.
-#include "engine/Installer.h"
+#include "engine/Payloads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Installer.h"
+#include "engine/Payloads.h"
 
 #include <algorithm>
 #include <cstddef>
