@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Unit3.h"
-#include "engine/UpdateSet.h"
+#include "engine/Installer.h"
 #include "gamefolder/GameFolderSetting.h"
 #include "toolkit/Application.h"
 #include "toolkit/MessageDialog.h"

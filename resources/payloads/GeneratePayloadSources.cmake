@@ -75,7 +75,7 @@ struct RecordedPayload {
     std::uint32_t crc32;  // of the decoded bytes
 };
 
-// In the order of installation: the update set (engine/UpdateSet.h).
+// In the order of installation: the update set (engine/Installer.h).
 inline constexpr RecordedPayload kRecordedPayloads[] = {
 ${records}};
 

@@ -1,6 +1,6 @@
 // The update set installed into real folders, with the payloads this test program carries as
 // its own resources, exactly as the program does.
-#include "engine/Payloads.h"
+#include "engine/Installer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 #include "engine/ContainerFormat.h"
 #include "engine/FailureAdvice.h"
 #include "engine/PayloadCheck.h"
+#include "engine/Payloads.h"
 #include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
-#include "engine/UpdateSet.h"
 #include "tools/standin/StandIn.h"
 
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-#include "engine/UpdateSet.h"
+#include "engine/Installer.h"
 
 #include <memory>
 #include <vector>
