@@ -1,9 +1,8 @@
 // CRC-32 as zlib and gzip compute it (polynomial 0xEDB88320, reflected, inverted in and out), so a
-// recorded value can be checked with any common tool. Kept apart from the payload checks so that
-// the host-built packer can use it without the error family.
-#include <array>
+// recorded value can be checked with any common tool.
+#include "engine/Crc32.h"
 
-#include "engine/PayloadCheck.h"
+#include <array>
 
 namespace setup::engine {
 namespace {

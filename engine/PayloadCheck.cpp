@@ -1,6 +1,7 @@
 #include "engine/PayloadCheck.h"
 
 #include "engine/ContainerFormat.h"
+#include "engine/Crc32.h"
 #include "engine/PayloadDecoder.h"
 
 namespace setup::engine {

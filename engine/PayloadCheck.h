@@ -30,7 +30,4 @@ void CheckPayloadHeader(const AnsiString& resourceName, const std::uint8_t* firs
 void CheckDecodedPayload(const AnsiString& resourceName, std::size_t resourceSize, const std::uint8_t* decoded,
                          std::size_t decodedSize, std::uint32_t expectedCrc32);
 
-// CRC-32 (IEEE 802.3, reflected, as zlib and gzip compute it).
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc = 0);
-
 }  // namespace setup::engine

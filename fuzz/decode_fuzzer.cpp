@@ -9,6 +9,7 @@
 #include <span>
 
 #include "engine/ContainerFormat.h"
+#include "engine/Crc32.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"

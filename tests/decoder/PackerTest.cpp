@@ -12,7 +12,7 @@
 #include <string>
 
 #include "PayloadDigests.h"
-#include "engine/PayloadCheck.h"
+#include "engine/Crc32.h"
 #include "tests/decoder/DecoderHarness.h"
 #include "tools/standin/StandIn.h"
 #include "tools/ypack/Packer.h"

@@ -18,6 +18,7 @@
 #include "SaveOne.h"
 #include "TestFiles.h"
 #include "engine/ContainerFormat.h"
+#include "engine/Crc32.h"
 #include "engine/FailureAdvice.h"
 #include "engine/PayloadCheck.h"
 #include "engine/Payloads.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "engine/PayloadCheck.h"
+#include "engine/Crc32.h"
 #include "tools/standin/StandIn.h"
 #include "tools/ypack/Packer.h"
 

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/PayloadCheck.h"
+#include "engine/Crc32.h"
 #include "tools/ypack/Packer.h"
 
 #ifdef _WIN32
