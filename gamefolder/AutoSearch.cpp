@@ -57,7 +57,7 @@ void SearchFolder(const AnsiString& folder, SearchHost& host, SearchPlatform& pl
     DirEntry entry;
     SearchPlatform::FindHandle handle = 0;
     // A folder that cannot be read (no access, path too long) is passed over without a word.
-    if (!platform.FindFirst(JoinPath(folder, "*.*"), kAttrAnyEntry, handle, entry)) return;
+    if (!platform.FindFirst(JoinPath(folder, "*.*"), handle, entry)) return;
     const ScopedFind close(platform, handle);
     const bool atDriveRoot = IsDriveRoot(folder);
     do {

@@ -8,7 +8,7 @@ namespace setup::gamefolder {
 bool FileExists(const AnsiString& path, SearchPlatform& platform) {
     DirEntry entry;
     SearchPlatform::FindHandle handle = 0;
-    if (!platform.FindFirst(path, kAttrAnyEntry, handle, entry)) return false;
+    if (!platform.FindFirst(path, handle, entry)) return false;
     platform.FindClose(handle);
     return (entry.attributes & kAttrDirectory) == 0;
 }

@@ -11,14 +11,8 @@ namespace setup::gamefolder {
 
 // GetDriveTypeA results and Win32 attribute bits (winbase.h, winnt.h).
 inline constexpr unsigned kDriveFixed = 3;
-inline constexpr std::uint32_t kAttrHidden = 0x02;
-inline constexpr std::uint32_t kAttrSystem = 0x04;
-inline constexpr std::uint32_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
-// Every kind of entry (read-only 0x01 and archive 0x20 as well): nothing is left out of an
-// enumeration.
-inline constexpr std::uint32_t kAttrAnyEntry = 0x3F;
 
 // One entry of a folder: its long name, its Win32 attribute bits and, for a reparse point, its
 // reparse tag where the system reports one (0 otherwise).
@@ -37,13 +31,10 @@ public:
     // GetDriveTypeA of a drive given as its letter and a colon ("C:").
     virtual unsigned DriveType(const AnsiString& drive) = 0;
 
-    // Starts an enumeration of the entries matching pattern ("C:\Games\*.*", or one path), in
-    // the order the file system gives them, and reads the first. An entry with a hidden, system,
-    // volume-label or directory bit that attributes lacks is passed over (kAttrAnyEntry passes
-    // over nothing). False, with nothing to close, when the enumeration cannot start or nothing
-    // matches.
-    virtual bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle,
-                           DirEntry& entry) = 0;
+    // Starts an enumeration of every entry matching pattern ("C:\Games\*.*", or one path),
+    // hidden and system ones included, in the order the file system gives them, and reads the
+    // first. False, with nothing to close, when the enumeration cannot start or nothing matches.
+    virtual bool FindFirst(const AnsiString& pattern, FindHandle& handle, DirEntry& entry) = 0;
     // The next entry; false when there is none left.
     virtual bool FindNext(FindHandle handle, DirEntry& entry) = 0;
     // Ends an enumeration that FindFirst started.

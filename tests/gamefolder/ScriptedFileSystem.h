@@ -17,6 +17,8 @@
 namespace setup::gamefolder::testing {
 
 inline constexpr unsigned kNoRootDir = 1, kRemovable = 2, kRemote = 4, kCdRom = 5, kRamDisk = 6;
+// Attribute bits the logic never asks for, which the search must not pass over (winnt.h).
+inline constexpr std::uint32_t kAttrHidden = 0x02, kAttrSystem = 0x04;
 
 class ScriptedFileSystem : public SearchPlatform {
 public:
@@ -62,9 +64,8 @@ public:
         return it == driveTypes_.end() ? kNoRootDir : it->second;
     }
 
-    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
+    bool FindFirst(const AnsiString& pattern, FindHandle& handle, DirEntry& entry) override {
         patterns.push_back(pattern);
-        EXPECT_EQ(attributes, kAttrAnyEntry) << pattern;
         // As with the ANSI calls, a path of MAX_PATH characters or more cannot be enumerated.
         if (pattern.size() >= 260) return false;
         Enumeration e;

@@ -30,9 +30,9 @@ public:
         driveQueries.push_back(drive);
         return system_.DriveType(drive);
     }
-    bool FindFirst(const AnsiString& pattern, std::uint32_t attributes, FindHandle& handle, DirEntry& entry) override {
+    bool FindFirst(const AnsiString& pattern, FindHandle& handle, DirEntry& entry) override {
         if (SearchStop) ++readsAfterStop;
-        if (!system_.FindFirst(pattern, attributes, handle, entry)) return false;
+        if (!system_.FindFirst(pattern, handle, entry)) return false;
         ++open;
         return true;
     }
