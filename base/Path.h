@@ -45,7 +45,7 @@ std::vector<AnsiString> Ancestry(const AnsiString& folder, const CharLayout& cha
 
 // The absolute form of path, relative to the process's current folder (GetFullPathNameA); ""
 // when it has none (an empty path, or one the system cannot make absolute). Windows only: the
-// native build has no current folder of that kind, so its callers pass a rule of their own.
+// native build has no current folder of that kind.
 AnsiString FullPath(const AnsiString& path);
 
 }  // namespace setup

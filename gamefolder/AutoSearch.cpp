@@ -48,7 +48,7 @@ bool IsLinkToElsewhere(const DirEntry& entry) {
 
 }  // namespace
 
-void SearchFolder(const AnsiString& folder, SearchHost& host, SearchPlatform& platform) {
+void SearchFolder(const AnsiString& folder, SearchHost& host, const GameFolderSystem& system) {
     if (SearchStop || folder.empty()) return;
     host.ShowProgress(folder);
     host.PumpEvents();
@@ -57,32 +57,34 @@ void SearchFolder(const AnsiString& folder, SearchHost& host, SearchPlatform& pl
     DirEntry entry;
     SearchPlatform::FindHandle handle = 0;
     // A folder that cannot be read (no access, path too long) is passed over without a word.
-    if (!platform.FindFirst(JoinPath(folder, "*.*"), handle, entry)) return;
-    const ScopedFind close(platform, handle);
+    if (!system.files.FindFirst(JoinPath(folder, "*.*"), handle, entry)) return;
+    const ScopedFind close(system.files, handle);
     const bool atDriveRoot = IsDriveRoot(folder);
     do {
         if (IsDotEntry(entry.name)) continue;
         if (entry.attributes & kAttrDirectory) {
             if (IsLinkToElsewhere(entry) || (atDriveRoot && IsRecycleBin(entry.name))) continue;
             // Depth-first: the subfolder is finished before the next entry here is read.
-            SearchFolder(JoinPath(folder, entry.name), host, platform);
+            SearchFolder(JoinPath(folder, entry.name), host, system);
         } else if (IsAsciiWord(entry.name, kGameExecutable)) {
             SearchStop = true;
             FoundFolder = folder;
         }
         if (SearchStop) return;
-    } while (platform.FindNext(handle, entry));
+    } while (system.files.FindNext(handle, entry));
 }
 
-bool SearchFixedDrives(SearchHost& host, SearchPlatform& platform) {
+bool SearchFixedDrives(SearchHost& host) { return SearchFixedDrives(host, TheSystem()); }
+
+bool SearchFixedDrives(SearchHost& host, const GameFolderSystem& system) {
     SearchStop = false;
     FoundFolder.clear();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const AnsiString drive{letter, ':'};
-        if (platform.DriveType(drive) != kDriveFixed) continue;
-        SearchFolder(drive, host, platform);
+        if (system.files.DriveType(drive) != kDriveFixed) continue;
+        SearchFolder(drive, host, system);
         if (!FoundFolder.empty()) {
-            StoreGameFolder(FoundFolder);
+            StoreGameFolder(FoundFolder, system);
             return true;
         }
     }

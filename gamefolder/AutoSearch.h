@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/TextCodec.h"
-#include "gamefolder/SearchPlatform.h"
+#include "gamefolder/GameFolderSystem.h"
 
 namespace setup::gamefolder {
 
@@ -31,11 +31,12 @@ public:
 };
 
 // Searches folder and everything below it. Results: SearchStop and FoundFolder.
-void SearchFolder(const AnsiString& folder, SearchHost& host, SearchPlatform& platform = SystemSearchPlatform());
+void SearchFolder(const AnsiString& folder, SearchHost& host, const GameFolderSystem& system);
 
 // One complete search of the fixed drives. True when the executable was found and its folder
 // stored as the game folder setting; false when nothing was found or the host aborted. Raises what
 // StoreGameFolder raises.
-bool SearchFixedDrives(SearchHost& host, SearchPlatform& platform = SystemSearchPlatform());
+bool SearchFixedDrives(SearchHost& host, const GameFolderSystem& system);
+bool SearchFixedDrives(SearchHost& host);  // on TheSystem()
 
 }  // namespace setup::gamefolder

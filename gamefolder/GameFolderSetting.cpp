@@ -12,13 +12,17 @@ const char kValueName[] = "GameDir";
 
 }  // namespace
 
-AnsiString ReadGameFolder() {
-    TRegIniFile ini(kKey);
+AnsiString ReadGameFolder() { return ReadGameFolder(TheSystem()); }
+
+AnsiString ReadGameFolder(const GameFolderSystem& system) {
+    TRegIniFile ini(kKey, system.registry);
     return ini.ReadString(kSection, kValueName, "");
 }
 
-void StoreGameFolder(const AnsiString& folder) {
-    TRegIniFile ini(kKey);
+void StoreGameFolder(const AnsiString& folder) { StoreGameFolder(folder, TheSystem()); }
+
+void StoreGameFolder(const AnsiString& folder, const GameFolderSystem& system) {
+    TRegIniFile ini(kKey, system.registry);
     AnsiString value = folder;
     AppendSeparator(value);  // a drive root chosen as "C:\" is stored so, not as "C:\\"
     ini.WriteString(kSection, kValueName, value);

@@ -5,15 +5,17 @@
 
 namespace setup::gamefolder {
 
-bool FileExists(const AnsiString& path, SearchPlatform& platform) {
+bool FileExists(const AnsiString& path, const GameFolderSystem& system) {
     DirEntry entry;
     SearchPlatform::FindHandle handle = 0;
-    if (!platform.FindFirst(path, handle, entry)) return false;
-    platform.FindClose(handle);
+    if (!system.files.FindFirst(path, handle, entry)) return false;
+    system.files.FindClose(handle);
     return (entry.attributes & kAttrDirectory) == 0;
 }
 
-bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform, const FullPathRule& fullPath) {
+bool ChooseFolderManually(FolderDialog& dialog) { return ChooseFolderManually(dialog, TheSystem()); }
+
+bool ChooseFolderManually(FolderDialog& dialog, const GameFolderSystem& system) {
     FolderDialogRequest request;  // on the current folder, with the dialog's own caption
     request.options.allowTyping = true;
     request.options.createOnAccept = true;
@@ -24,9 +26,9 @@ bool ChooseFolderManually(FolderDialog& dialog, SearchPlatform& platform, const 
     if (!result.accepted) return false;
     // A typed "Game" or "." means the current folder's, which the next run would not know: the
     // folder is made absolute before it is checked and stored.
-    const AnsiString folder = fullPath(result.folder);
-    if (folder.empty() || !FileExists(JoinPath(folder, "mg_data.mbl"), platform)) return false;
-    StoreGameFolder(folder);
+    const AnsiString folder = system.files.FullPath(result.folder);
+    if (folder.empty() || !FileExists(JoinPath(folder, "mg_data.mbl"), system)) return false;
+    StoreGameFolder(folder, system);
     return true;
 }
 

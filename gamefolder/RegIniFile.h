@@ -32,9 +32,9 @@ namespace setup::gamefolder {
 
 class TRegIniFile {
 public:
-    // Opens HKEY_CURRENT_USER\keyName, creating it when missing, for a read as well as a write.
-    // A failure is not reported here: reads then give their default, writes raise.
-    explicit TRegIniFile(const AnsiString& keyName, RegistryApi& registry = ActiveRegistry());
+    // Opens HKEY_CURRENT_USER\keyName of registry, creating it when missing, for a read as well as
+    // a write. A failure is not reported here: reads then give their default, writes raise.
+    TRegIniFile(const AnsiString& keyName, RegistryApi& registry);
     ~TRegIniFile();
     TRegIniFile(const TRegIniFile&) = delete;
     TRegIniFile& operator=(const TRegIniFile&) = delete;

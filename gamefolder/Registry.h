@@ -1,7 +1,7 @@
 // The registry calls the game folder setting needs, one virtual per Win32 call, so that the
 // ini-style accessor above them (RegIniFile.h) is the same code on every build:
 //   Windows  the system registry (Registry_win.cpp)
-//   native   none: every call fails (Registry_posix.cpp); tests put a store of their own in place
+//   native   none: every call fails (Registry_posix.cpp); tests pass a store of their own
 // Values are raw bytes with a Win32 type code; nothing here interprets them.
 #pragma once
 
@@ -45,21 +45,6 @@ public:
 
 // The registry of this process: the system's on Windows; natively one where every call fails.
 RegistryApi& SystemRegistry();
-
-// The registry the setting uses: SystemRegistry() unless a test has put another in its place.
-RegistryApi& ActiveRegistry();
-
-// Puts a registry in place of the active one for its lifetime (tests: failures on demand).
-class RegistryOverride {
-public:
-    explicit RegistryOverride(RegistryApi& registry);
-    ~RegistryOverride();
-    RegistryOverride(const RegistryOverride&) = delete;
-    RegistryOverride& operator=(const RegistryOverride&) = delete;
-
-private:
-    RegistryApi* previous_;
-};
 
 // Closes an open key on every way out of a scope.
 class ScopedKey {

@@ -1,5 +1,5 @@
 // Native build: there is no registry. Every call fails as a key that cannot be opened does, so a
-// read gives its default and a write raises; the tests put a store of their own in its place.
+// read gives its default and a write raises; the tests pass a store of their own.
 #include "gamefolder/Registry.h"
 
 namespace setup::gamefolder {

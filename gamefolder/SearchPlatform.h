@@ -1,6 +1,6 @@
 // What the search of the fixed drives and the manual choice need from the system: a drive's
-// type and the entries of a folder. Win32 provides them in SearchPlatform_win.cpp; tests provide a
-// scripted file system.
+// type, the entries of a folder and the process's current folder. Win32 provides them in
+// SearchPlatform_win.cpp; tests provide a scripted file system.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,13 @@ public:
     virtual bool FindNext(FindHandle handle, DirEntry& entry) = 0;
     // Ends an enumeration that FindFirst started.
     virtual void FindClose(FindHandle handle) = 0;
+
+    // Makes a path typed in the folder dialog absolute, against the process's current folder
+    // (GetFullPathNameA); "" when it cannot.
+    virtual AnsiString FullPath(const AnsiString& path) = 0;
 };
 
-// The system's operations. Windows only: the native build has no drives, so its callers pass a
-// platform of their own.
+// The system's operations; natively there are no drives (SearchPlatform_posix.cpp).
 SearchPlatform& SystemSearchPlatform();
 
 // Closes an enumeration on every way out of a scope.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/Path.h"
 #include "gamefolder/SearchPlatform.h"
 
 namespace setup::gamefolder {
@@ -31,6 +32,8 @@ public:
     }
 
     void FindClose(FindHandle handle) override { ::FindClose(ToHandle(handle)); }
+
+    AnsiString FullPath(const AnsiString& path) override { return setup::FullPath(path); }
 
 private:
     static void Take(const WIN32_FIND_DATAA& data, DirEntry& entry) {

@@ -81,7 +81,7 @@ Timed TimeSearch(const AnsiString& root) {
     setup::gamefolder::SearchStop = false;
     setup::gamefolder::FoundFolder.clear();
     QueryPerformanceCounter(&t0);
-    setup::gamefolder::SearchFolder(root, host);
+    setup::gamefolder::SearchFolder(root, host, setup::gamefolder::TheSystem());
     QueryPerformanceCounter(&t1);
     return {host.folders, Seconds(t0, t1, f)};
 }

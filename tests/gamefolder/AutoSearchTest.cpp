@@ -40,8 +40,8 @@ protected:
     }
 
     MemoryRegistry registry;
-    RegistryOverride useRegistry{registry};
     ScriptedFileSystem fs;
+    GameFolderSystem parts{registry, fs};
     RecordingHost host;
 };
 
@@ -53,7 +53,7 @@ TEST_F(AutoSearch, WalksDepthFirstInFileSystemOrderShowingEachFolderBeforeReadin
     fs.Add({"C:\\zeta\\b\\deep\\"});
 
     SearchStop = false;
-    SearchFolder("C:", host, fs);
+    SearchFolder("C:", host, parts);
 
     EXPECT_EQ(host.progress,
               (Strings{"C:", "C:\\zeta", "C:\\zeta\\b", "C:\\zeta\\b\\deep", "C:\\zeta\\a", "C:\\alpha"}));
@@ -97,7 +97,7 @@ TEST_F(AutoSearch, TheFirstMatchInDepthFirstOrderWinsAndEndsTheWalkOnEveryLevel)
         tree.Add(c.entries);
         tree.Add({"D:\\KLDN.EXE"});
         RecordingHost watcher;
-        EXPECT_TRUE(SearchFixedDrives(watcher, tree));
+        EXPECT_TRUE(SearchFixedDrives(watcher, {registry, tree}));
         EXPECT_EQ(FoundFolder, c.found);
         EXPECT_EQ(watcher.progress, c.progress);
         EXPECT_EQ(tree.OpenEnumerations(), 0u);
@@ -118,14 +118,14 @@ TEST_F(AutoSearch, SearchesOnlyFixedDrivesFromAToZAndTheFirstDriveWithAMatchWins
     fs.Drive('G', kRamDisk);
     fs.Add({"A:\\KLDN.EXE", "B:\\KLDN.EXE", "C:\\win\\", "D:\\game\\", "D:\\game\\KLDN.EXE", "E:\\KLDN.EXE"});
 
-    EXPECT_TRUE(SearchFixedDrives(host, fs));
+    EXPECT_TRUE(SearchFixedDrives(host, parts));
 
     EXPECT_EQ(host.progress, (Strings{"C:", "C:\\win", "D:", "D:\\game"}));
     EXPECT_EQ(FoundFolder, "D:\\game");
     EXPECT_TRUE(SearchStop);
     EXPECT_EQ(fs.driveQueries, (Strings{"A:", "B:", "C:", "D:"}));
     EXPECT_EQ(StoredData(), std::string("D:\\game\\\0", 9));
-    EXPECT_EQ(ReadGameFolder(), "D:\\game\\");
+    EXPECT_EQ(ReadGameFolder(parts), "D:\\game\\");
 }
 
 TEST_F(AutoSearch, NoFixedDriveShowsNothing) {
@@ -133,7 +133,7 @@ TEST_F(AutoSearch, NoFixedDriveShowsNothing) {
     fs.Drive('D', kCdRom);
     fs.Add({"D:\\KLDN.EXE"});
 
-    EXPECT_FALSE(SearchFixedDrives(host, fs));
+    EXPECT_FALSE(SearchFixedDrives(host, parts));
 
     EXPECT_TRUE(host.progress.empty());
     EXPECT_TRUE(fs.patterns.empty());
@@ -148,7 +148,7 @@ TEST_F(AutoSearch, AnUnreadableFolderIsPassedOverAndItsNextSiblingSearched) {
     fs.Unreadable("C:\\locked");
     fs.Unreadable("D:");  // a drive whose root cannot be read contributes nothing
 
-    EXPECT_TRUE(SearchFixedDrives(host, fs));
+    EXPECT_TRUE(SearchFixedDrives(host, parts));
 
     EXPECT_EQ(host.progress, (Strings{"C:", "C:\\locked", "C:\\open", "D:", "E:", "E:\\game"}));
     EXPECT_EQ(FoundFolder, "E:\\game");
@@ -166,7 +166,7 @@ TEST_F(AutoSearch, AnAbortInsidePumpEventsStopsEverythingAtOnce) {
     };
 
     WatchedPlatform watched(fs);
-    EXPECT_FALSE(SearchFixedDrives(host, watched));
+    EXPECT_FALSE(SearchFixedDrives(host, {registry, watched}));
 
     EXPECT_EQ(host.progress, (Strings{"C:", "C:\\a", "C:\\a\\b"}));
     EXPECT_TRUE(SearchStop);
@@ -181,7 +181,7 @@ TEST_F(AutoSearch, AnAbortWhileTheRootIsShownReadsNoEntryAtAll) {
     fs.Add({"C:\\KLDN.EXE"});
     host.onPump = [](int) { SearchStop = true; };
 
-    EXPECT_FALSE(SearchFixedDrives(host, fs));
+    EXPECT_FALSE(SearchFixedDrives(host, parts));
     EXPECT_TRUE(fs.patterns.empty());
     EXPECT_EQ(host.progress, (Strings{"C:"}));
 }
@@ -192,7 +192,7 @@ TEST_F(AutoSearch, AnErrorFromTheHostLeavesEveryEnumerationClosed) {
     host.onPump = [](int shown) {
         if (shown == 4) throw std::runtime_error("window gone");
     };
-    EXPECT_THROW(SearchFixedDrives(host, fs), std::runtime_error);
+    EXPECT_THROW(SearchFixedDrives(host, parts), std::runtime_error);
     EXPECT_EQ(fs.patterns.size(), 3u);  // three were open when it was thrown; TearDown checks them
 }
 
@@ -202,12 +202,11 @@ TEST_F(AutoSearch, AFailureToStoreTheFolderReachesTheHost) {
             return false;
         }
     } readOnly;
-    RegistryOverride use(readOnly);
     fs.Drive('C', kDriveFixed);
     fs.Add({"C:\\KLDN.EXE"});
 
     try {
-        SearchFixedDrives(host, fs);
+        SearchFixedDrives(host, {readOnly, fs});
         FAIL() << "nothing was thrown";
     } catch (const ERegistryException& e) {
         EXPECT_EQ(e.Message(), "'GameDir' の設定に失敗しました");
@@ -219,9 +218,9 @@ TEST_F(AutoSearch, AStoppedOrEmptySearchFolderDoesNothing) {
     fs.Drive('C', kDriveFixed);
     fs.Add({"C:\\KLDN.EXE"});
     SearchStop = true;
-    SearchFolder("C:", host, fs);
+    SearchFolder("C:", host, parts);
     SearchStop = false;
-    SearchFolder("", host, fs);
+    SearchFolder("", host, parts);
     EXPECT_TRUE(host.progress.empty());
     EXPECT_TRUE(fs.patterns.empty());
 }
@@ -244,7 +243,7 @@ TEST_F(AutoSearch, FollowsNoFolderLinkButSearchesCloudPlaceholders) {
     fs.Add({"C:\\Cloud\\", "C:\\Cloud\\Photos\\", "C:\\Cloud\\Docs\\", "C:\\Cloud\\Docs\\readme.txt"});
     fs.Add({"C:\\Users\\", "C:\\Users\\player\\", "C:\\Users\\player\\KLDN.EXE"});
 
-    EXPECT_TRUE(SearchFixedDrives(host, fs));
+    EXPECT_TRUE(SearchFixedDrives(host, parts));
     EXPECT_EQ(FoundFolder, "C:\\Users\\player");
     EXPECT_EQ(host.progress,
               (Strings{"C:", "C:\\Loop", "C:\\OneDrive", "C:\\OneDrive\\Photos", "C:\\OneDrive\\Docs", "C:\\Cloud",

@@ -24,10 +24,7 @@ inline void MakeChoiceTree(TestSystem& system) {
                  SoftFolder() + "\\", SoftFolder() + "\\MG_DATA.MBL"});
 }
 
-inline bool Choose(TestSystem& system, FolderDialog& dialog) {
-    return ChooseFolderManually(dialog, system.Platform(),
-                                [&system](const AnsiString& path) { return system.FullPath(path); });
-}
+inline bool Choose(TestSystem& system, FolderDialog& dialog) { return ChooseFolderManually(dialog, system.Parts()); }
 
 struct ChoiceCase {
     std::string name;
@@ -41,11 +38,11 @@ struct ChoiceCase {
 inline void RunChoiceCase(TestSystem& system, const ChoiceCase& c) {
     ASSERT_NO_FATAL_FAILURE(MakeChoiceTree(system));
     ASSERT_NO_FATAL_FAILURE(system.SetCurrentFolder(c.currentFolder));
-    StoreGameFolder("E:");
+    StoreGameFolder("E:", system.Parts());
     ScriptedDialog dialog = c.accept ? ScriptedDialog::Accepting(c.typed) : ScriptedDialog::Cancelling();
     EXPECT_EQ(Choose(system, dialog), c.taken);
     EXPECT_EQ(dialog.requests.size(), 1u);
-    EXPECT_EQ(ReadGameFolder(), c.stored);
+    EXPECT_EQ(ReadGameFolder(system.Parts()), c.stored);
 }
 
 inline const std::vector<ChoiceCase>& ChoiceCases() {
@@ -92,7 +89,7 @@ inline void FileExistsOnlyForAnExistingFile(TestSystem& system) {
         {"D:\\f.txt", true},     {"D:\\F.TXT", true},  {"D:\\dir", false},
         {"D:\\none.txt", false}, {"Q:\\f.txt", false}, {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileExists(c.path, system.Platform()), c.exists) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(FileExists(c.path, system.Parts()), c.exists) << c.path;
 }
 
 inline std::vector<TwinCase> ManualChoiceTwinCases() {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "TestSystem.h"
-#include "base/Path.h"
 
 namespace setup::gamefolder::testing {
 
@@ -88,8 +87,7 @@ public:
     void SetCurrentFolder(const AnsiString& folder) override {
         ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
     }
-    SearchPlatform& Platform() override { return SystemSearchPlatform(); }
-    AnsiString FullPath(const AnsiString& path) override { return setup::FullPath(path); }
+    GameFolderSystem Parts() override { return TheSystem(); }
 
     void MakeKey(const AnsiString& path) override {
         HKEY key;

@@ -1,6 +1,6 @@
 // A file system held in memory for the search and the manual choice: drives with their types,
 // folders whose entries come in exactly the order they were added, folders that cannot be read,
-// and a record of every enumeration opened and closed. Paths are split by base/Path's rules, so
+// a current folder (C:\ unless set), and a record of every enumeration opened and closed. Paths are split by base/Path's rules, so
 // Shift-JIS names whose second byte is "\" work as they do on the system.
 #pragma once
 
@@ -109,6 +109,25 @@ public:
         if (open_.erase(handle) == 0) ADD_FAILURE() << "FindClose on a handle that is not open";
     }
 
+    void SetCurrentFolder(const std::string& folder) { currentFolder_ = folder; }
+
+    // An absolute path as it is; a relative one taken name by name from the current folder, "."
+    // staying and ".." going up.
+    AnsiString FullPath(const AnsiString& path) override {
+        if (path.empty()) return "";
+        if (RootLength(path) >= 3) return path;
+        AnsiString full = currentFolder_;
+        for (const AnsiString& part : Ancestry(path)) {
+            const AnsiString name = FolderName(part);
+            if (name == "..") {
+                if (!ParentFolder(full).empty()) full = ParentFolder(full);
+            } else if (name != ".") {
+                full = JoinPath(full, name);
+            }
+        }
+        return full;
+    }
+
     std::size_t OpenEnumerations() const { return open_.size(); }
 
     std::vector<std::string> driveQueries;  // every DriveType argument, in order
@@ -150,6 +169,7 @@ private:
     std::map<std::string, std::string> links_;  // link path -> target folder
     std::map<FindHandle, Enumeration> open_;
     FindHandle nextHandle_ = 1;
+    std::string currentFolder_ = "C:\\";
 };
 
 }  // namespace setup::gamefolder::testing

@@ -1,5 +1,5 @@
 // The shared cases' system as a script (TestSystem.h): the drives that with-test-drives.sh makes
-// under Wine, as a scripted file system, and an in-memory registry in place of the system's.
+// under Wine, as a scripted file system, and an in-memory registry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,25 +37,8 @@ public:
 
     void Make(const std::vector<AnsiString>& paths) override { fs.Add(paths); }
     void HideAsSystem(const AnsiString& path) override { fs.SetAttributes(path, kAttrHidden | kAttrSystem); }
-    void SetCurrentFolder(const AnsiString& folder) override { currentFolder_ = folder; }
-    SearchPlatform& Platform() override { return fs; }
-
-    // An absolute path as it is; a relative one taken name by name from the current folder, "."
-    // staying and ".." going up.
-    AnsiString FullPath(const AnsiString& path) override {
-        if (path.empty()) return "";
-        if (RootLength(path) >= 3) return path;
-        AnsiString full = currentFolder_;
-        for (const AnsiString& part : Ancestry(path)) {
-            const AnsiString name = FolderName(part);
-            if (name == "..") {
-                if (!ParentFolder(full).empty()) full = ParentFolder(full);
-            } else if (name != ".") {
-                full = JoinPath(full, name);
-            }
-        }
-        return full;
-    }
+    void SetCurrentFolder(const AnsiString& folder) override { fs.SetCurrentFolder(folder); }
+    GameFolderSystem Parts() override { return {registry, fs}; }
 
     void MakeKey(const AnsiString& path) override {
         RegistryApi::Key key = 0;
@@ -79,10 +62,6 @@ public:
 
     ScriptedFileSystem fs;
     FaultyRegistry registry;
-
-private:
-    RegistryOverride use_{registry};
-    AnsiString currentFolder_ = "C:\\";
 };
 
 // The shared cases against the script. Every enumeration the code opened and every key it opened

@@ -44,6 +44,7 @@ public:
         --open;
         system_.FindClose(handle);
     }
+    AnsiString FullPath(const AnsiString& path) override { return system_.FullPath(path); }
 
     std::vector<std::string> driveQueries;
     int open = 0;
@@ -71,22 +72,22 @@ struct SearchCase {
 inline void RunSearchCase(TestSystem& system, const SearchCase& c) {
     ASSERT_NO_FATAL_FAILURE(system.Make(c.tree));
     for (const AnsiString& path : c.hidden) ASSERT_NO_FATAL_FAILURE(system.HideAsSystem(path));
-    StoreGameFolder("Q:\\before");
+    StoreGameFolder("Q:\\before", system.Parts());
     // Left over from an earlier search: a new one must not trust them.
     SearchStop = true;
     FoundFolder = "X:\\stale";
-    WatchedPlatform platform(system.Platform());
+    WatchedPlatform platform(system.Parts().files);
     RecordingHost host;
     host.onPump = [&](int) {
         if (host.progress.back() == c.abortAt) SearchStop = true;
     };
 
-    EXPECT_EQ(SearchFixedDrives(host, platform), !c.found.empty());
+    EXPECT_EQ(SearchFixedDrives(host, {system.Parts().registry, platform}), !c.found.empty());
 
     EXPECT_EQ(FoundFolder, c.found);
     EXPECT_EQ(SearchStop, !c.found.empty() || !c.abortAt.empty());
     const AnsiString stored = c.found.empty() ? "Q:\\before\\" : c.found + "\\";
-    EXPECT_EQ(ReadGameFolder(), stored);
+    EXPECT_EQ(ReadGameFolder(system.Parts()), stored);
     EXPECT_EQ(system.Value("Software\\ROKEM\\KLDN", "GameDir"), RawValue(kRegSz, stored + '\0'));
     EXPECT_EQ(platform.open, 0) << "an enumeration was left open";
     EXPECT_EQ(platform.readsAfterStop, 0);
@@ -193,13 +194,13 @@ inline const std::vector<SearchCase>& SearchCases() {
 inline void HostileTreesEndTheWalkNormally(TestSystem& system) {
     SearchStop = false;
     FoundFolder.clear();
-    WatchedPlatform platform(system.Platform());
+    WatchedPlatform platform(system.Parts().files);
     RecordingHost host;
     host.onPump = [](int shown) {
         if (shown == 1000) SearchStop = true;  // a walk that would not end
     };
 
-    SearchFolder("H:", host, platform);
+    SearchFolder("H:", host, {system.Parts().registry, platform});
 
     EXPECT_EQ(platform.open, 0);
     EXPECT_FALSE(SearchStop);

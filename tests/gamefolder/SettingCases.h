@@ -28,17 +28,17 @@ inline std::string RegistryErrorOf(const std::function<void()>& action) {
 }
 
 inline void AMissingKeySubkeyOrValueReadsAsEmptyAndOnlyTheKeyIsCreated(TestSystem& system) {
-    EXPECT_EQ(ReadGameFolder(), "");
+    EXPECT_EQ(ReadGameFolder(system.Parts()), "");
     EXPECT_TRUE(system.KeyExists(kSettingKey));
     EXPECT_EQ(system.ValueCount(kSettingKey), 0u);
     EXPECT_FALSE(system.KeyExists(kSettingSubkey));
 
     ASSERT_NO_FATAL_FAILURE(system.MakeKey(kSettingSubkey));
-    EXPECT_EQ(ReadGameFolder(), "");
+    EXPECT_EQ(ReadGameFolder(system.Parts()), "");
     EXPECT_EQ(system.ValueCount(kSettingSubkey), 0u);
 
     system.PutValue(kSettingSubkey, "Other", kRegSz, std::string("x\0", 2));
-    EXPECT_EQ(ReadGameFolder(), "");
+    EXPECT_EQ(ReadGameFolder(system.Parts()), "");
 }
 
 inline void StringDataReadsUpToItsFirstNul(TestSystem& system) {
@@ -67,7 +67,7 @@ inline void StringDataReadsUpToItsFirstNul(TestSystem& system) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         system.PutValue(kSettingSubkey, "GameDir", c.type, c.data);
-        EXPECT_EQ(ReadGameFolder(), c.read);
+        EXPECT_EQ(ReadGameFolder(system.Parts()), c.read);
     }
 }
 
@@ -91,7 +91,7 @@ inline void AValueOfAnotherTypeIsAnError(TestSystem& system) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         system.PutValue(kSettingSubkey, "GameDir", c.type, c.data);
-        EXPECT_EQ(RegistryErrorOf([] { ReadGameFolder(); }), "'GameDir' のデータ型が不正です");
+        EXPECT_EQ(RegistryErrorOf([&] { ReadGameFolder(system.Parts()); }), "'GameDir' のデータ型が不正です");
     }
 }
 
@@ -113,18 +113,18 @@ inline void StoringAppendsOneSeparatorAndANulAndReplacesTheLastValue(TestSystem&
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        StoreGameFolder(c.folder);
+        StoreGameFolder(c.folder, system.Parts());
         EXPECT_EQ(system.Value(kSettingSubkey, "GameDir"), RawValue(kRegSz, c.stored + '\0'));
-        EXPECT_EQ(ReadGameFolder(), c.stored);
+        EXPECT_EQ(ReadGameFolder(system.Parts()), c.stored);
         EXPECT_EQ(system.ValueCount(kSettingSubkey), 1u);
     }
 }
 
 inline void ASubkeyThatCannotBeCreatedIsAnError(TestSystem& system) {
     ASSERT_NO_FATAL_FAILURE(system.MakeSubkeyUncreatable());
-    EXPECT_EQ(RegistryErrorOf([] { StoreGameFolder("C:"); }), "キー KLDN の作成に失敗しました");
+    EXPECT_EQ(RegistryErrorOf([&] { StoreGameFolder("C:", system.Parts()); }), "キー KLDN の作成に失敗しました");
     EXPECT_FALSE(system.KeyExists(kSettingSubkey));
-    EXPECT_EQ(ReadGameFolder(), "");
+    EXPECT_EQ(ReadGameFolder(system.Parts()), "");
 }
 
 inline std::vector<TwinCase> SettingTwinCases() {

@@ -30,7 +30,7 @@ TEST_F(SettingInWineRegistry, AStringWithHalfAWideCharacterReadsAsAString) {
     const wchar_t odd[] = L"F:\\G";
     ASSERT_EQ(RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd), 7), ERROR_SUCCESS);
     RegCloseKey(key);
-    const std::string read = ReadGameFolder();
+    const std::string read = ReadGameFolder(system.Parts());
     EXPECT_EQ(read.substr(0, 3), "F:\\");
     EXPECT_LE(read.size(), 4u);
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/TextCodec.h"
-#include "gamefolder/SearchPlatform.h"
+#include "gamefolder/GameFolderSystem.h"
 
 namespace setup::gamefolder::testing {
 
@@ -40,10 +40,9 @@ public:
     virtual void HideAsSystem(const AnsiString& path) = 0;
     virtual void SetCurrentFolder(const AnsiString& folder) = 0;
 
-    // The system's operations for the search and the manual choice, and its rule for making a path
-    // absolute against the current folder.
-    virtual SearchPlatform& Platform() = 0;
-    virtual AnsiString FullPath(const AnsiString& path) = 0;
+    // The parts the game folder logic is given: the registry below, and the drives and folders
+    // above with the current folder.
+    virtual GameFolderSystem Parts() = 0;
 
     // The registry below HKEY_CURRENT_USER, by key path ("Software\ROKEM\KLDN").
     virtual void MakeKey(const AnsiString& path) = 0;
