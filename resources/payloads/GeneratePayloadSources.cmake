@@ -1,6 +1,7 @@
 # Makes the sources that carry the payloads into a program (run with cmake -P):
-#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32, and
-#                         the same of the stand-ins
+#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32
+#   StandInRecords.h      the same of the stand-ins, and whether they are the ones embedded: for
+#                         the stand-in maker and the tests only (tools/standin)
 #   payloads.rc           Windows: the containers as RT_RCDATA resources named after the payload
 #   EmbeddedPayloads.cpp  elsewhere: the containers' bytes and FindEmbeddedPayload
 # Variables: MANIFEST (the embedded payloads), STANDIN_MANIFEST (resources/payloads/manifest.txt;
@@ -79,15 +80,26 @@ struct RecordedPayload {
 inline constexpr RecordedPayload kRecordedPayloads[] = {
 ${records}};
 
+}  // namespace setup::engine
+")
+
+write_if_changed(${OUT_DIR}/standin/StandInRecords.h
+"// Made by the build from ${STANDIN_MANIFEST}: do not edit.
+#pragma once
+
+#include \"PayloadDigests.h\"
+
+namespace setup::standin {
+
 // The stand-ins of tools/standin as resources/payloads/manifest.txt lists them; the same as
-// kRecordedPayloads unless the build was given the real game data.
-inline constexpr RecordedPayload kStandInRecords[] = {
+// engine::kRecordedPayloads unless the build was given the real game data.
+inline constexpr engine::RecordedPayload kStandIns[] = {
 ${standin_records}};
 
 // True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
 inline constexpr bool kStandInPayloads = ${stand_ins};
 
-}  // namespace setup::engine
+}  // namespace setup::standin
 ")
 
 write_if_changed(${OUT_DIR}/payloads.rc

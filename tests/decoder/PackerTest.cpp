@@ -261,7 +261,7 @@ TEST(StandInPayloads, CommittedContainersAreReproduced) {
         EXPECT_EQ(std::stoul(crc, nullptr, 16), engine::Crc32(data.data(), data.size()));
 
         // What the build embeds records the same, unless it was given the real game data.
-        if (engine::kStandInPayloads) {
+        if (standin::kStandInPayloads) {
             EXPECT_STREQ(engine::kRecordedPayloads[i].resourceName, s.resourceName);
             EXPECT_STREQ(engine::kRecordedPayloads[i].fileName, s.fileName);
             EXPECT_EQ(engine::kRecordedPayloads[i].decodedSize, data.size());

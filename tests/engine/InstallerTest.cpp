@@ -46,7 +46,7 @@ const auto& Record(const AnsiString& name) {
 // The file at path is the decoded payload called name: its recorded size and CRC-32, and with the
 // stand-in payloads byte for byte the data they were packed from.
 ::testing::AssertionResult HoldsPayload(const AnsiString& path, const AnsiString& name) {
-    if (kStandInPayloads) {
+    if (standin::kStandInPayloads) {
         const auto standIn = standin::MakeStandIn(name);
         if (auto same = test::FileHolds(path, std::string(standIn.begin(), standIn.end())); !same) return same;
     }

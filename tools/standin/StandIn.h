@@ -10,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "PayloadDigests.h"
+// Made by the build: kStandIns, the resource name, target file and size (decodedSize) of each
+// stand-in in the order of installation, as resources/payloads/manifest.txt lists them; and
+// kStandInPayloads, whether the stand-ins are the payloads embedded.
+#include "StandInRecords.h"
 
 namespace setup::standin {
-
-// Resource name, target file and size (decodedSize) of each stand-in, in the order of
-// installation, as resources/payloads/manifest.txt lists them; the build generates this table.
-inline constexpr const auto& kStandIns = engine::kStandInRecords;
 
 // The stand-in content for a resource name of kStandIns; empty for any other name.
 std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName);
