@@ -33,9 +33,10 @@ void CentreOnScreen(HWND window);
 // The windows of our own classes (forms, images) find their object one way: CreateWindowExW gets
 // the object as its creation parameter, WindowProc keeps it with the window at WM_NCCREATE, the
 // first message that carries it, and hands that and every later message to the object's
-// WindowMessage. So the object sees its window's whole life, its creation and first sizing
-// included. (The toolkit's dialogs are the system's dialog class: theirs comes the same way, as
-// the init parameter of the dialog's creation, DialogWindow.h.)
+// WindowMessage. So the object sees its window's whole life, its creation included (WM_NCCREATE,
+// WM_NCCALCSIZE, WM_CREATE); a window made while a constructor runs reaches the WindowMessage of
+// that constructor's class. (The toolkit's dialogs are of the system's dialog class: theirs comes
+// the same way, as the init parameter of the dialog's creation, DialogWindow.h.)
 class TWindowObject {
 public:
     virtual ~TWindowObject() = default;
