@@ -44,7 +44,8 @@ TForm3::TForm3() : TForm("TForm3") {
     On("Button1Click", [this] { Button1Click(Button1); });
     On("Button2Click", [this] { Button2Click(Button2); });
     On("Button3Click", [this] { Button3Click(Button3); });
-    Load();
+    // Shown only when the setting is missing or the player asks: made then, not at start-up.
+    Load(TFormWindow::WhenShown);
 }
 
 void TForm3::FormShow(void*) {

@@ -35,7 +35,6 @@ public:
     // UTF-8, the native build's ANSI code page: a first byte tells the length (2, 3 or 4).
     static CharLayout Utf8();
 
-    bool IsLeadByte(std::uint8_t byte) const { return length_[byte] > 1; }
     // Start of the character after the one that starts at i. A lead byte cut off by the end of
     // text is a character of its own.
     std::size_t Next(const AnsiString& text, std::size_t i) const;

@@ -35,6 +35,8 @@ class TForm;
 class TApplication {
 public:
     TApplication();
+    // Destroys the forms it owns, newest first: a later form may refer to an earlier one while it
+    // goes.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -100,10 +102,6 @@ public:
     bool Terminated() const { return terminated_; }
 
     TForm* MainForm() const { return mainForm_; }
-
-    // The end of the run: destroys every form the application owns, forgets the main form and
-    // clears the terminate request. Also done when the application object goes away.
-    void DestroyForms();
 
 private:
     void Adopt(TForm* form);

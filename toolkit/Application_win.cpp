@@ -41,7 +41,9 @@ bool ProcessMessage(TApplication& app, bool& terminated) {
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() { DestroyForms(); }
+TApplication::~TApplication() {
+    while (!forms_.empty()) forms_.pop_back();
+}
 
 std::wstring TitleFromModulePath(const std::wstring& modulePath) {
     const std::size_t slash = modulePath.find_last_of(L"\\/:");
@@ -119,13 +121,6 @@ void TApplication::Run(int showCommand) {
 }
 
 void TApplication::Terminate() { terminated_ = true; }
-
-void TApplication::DestroyForms() {
-    // Newest first: a later form may refer to an earlier one while it goes.
-    while (!forms_.empty()) forms_.pop_back();
-    mainForm_ = nullptr;
-    terminated_ = false;
-}
 
 TApplication& Application() {
     static TApplication application;

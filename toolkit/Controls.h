@@ -16,6 +16,16 @@ namespace setup {
 
 class TForm;
 
+// How a control is made: its name from the form description, its caption (UTF-8; buttons and
+// labels) and where it goes, in pixels of the form's client area.
+struct TControlArgs {
+    std::string name;
+    std::string caption;
+    int left = 0, top = 0, width = 0, height = 0;
+    // Labels: take the size of the caption (width and height are then not used).
+    bool autoSize = true;
+};
+
 class TControl : public TWindowObject {
 public:
     ~TControl() override;
@@ -34,7 +44,7 @@ protected:
 class TButton : public TControl {
 public:
     // Made with its caption: one call to the window system fewer than setting it afterwards.
-    TButton(TForm& parent, std::string name, const std::string& captionUtf8, int left, int top, int width, int height);
+    TButton(TForm& parent, const TControlArgs& args);
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
@@ -56,8 +66,7 @@ private:
 class TLabel : public TControl {
 public:
     // Made with its caption and sized once, as AutoSize says.
-    TLabel(TForm& parent, std::string name, const std::string& captionUtf8, bool autoSize, int left, int top, int width,
-           int height);
+    TLabel(TForm& parent, const TControlArgs& args);
 
     std::string Caption() const;
     void SetCaption(const std::string& captionUtf8);
@@ -74,7 +83,7 @@ private:
 // asked for, at the top-left corner, unscaled. Repaints only copy the bitmap.
 class TImage : public TControl {
 public:
-    TImage(TForm& parent, std::string name, int left, int top, int width, int height);
+    TImage(TForm& parent, const TControlArgs& args);
     ~TImage() override;
 
     TCanvas& Canvas();
@@ -83,7 +92,7 @@ public:
 
 private:
     friend class TForm;
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     std::unique_ptr<TBitmap> picture_;
     // The whole control is invalid until its next paint: a drawing of many strokes (the banner's
     // rows) asks the window system once, not once a stroke.

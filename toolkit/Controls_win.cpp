@@ -11,13 +11,16 @@ namespace {
 
 const wchar_t kImageClass[] = L"SetupImage";
 
-HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text, DWORD style, int left, int top,
-               int width, int height) {
+// `object` is the control's own for a window of our class (WindowProc, Window.h), null for a
+// system control.
+HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text, DWORD style, const SIZE& size,
+               const TControlArgs& args, TWindowObject* object = nullptr) {
     // Control ids start above IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc
     // when no button has the focus.
     const auto id = static_cast<UINT_PTR>(100 + parent.Controls().size());
-    HWND window = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width, height,
-                                  parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, args.left, args.top, size.cx,
+                        size.cy, parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), object);
     if (!window) throw Exception("CreateWindowExW failed for a control");
     return window;
 }
@@ -41,10 +44,9 @@ void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW 
 
 // TButton
 
-TButton::TButton(TForm& parent, std::string name, const std::string& captionUtf8, int left, int top, int width,
-                 int height)
-    : TControl(parent, std::move(name)) {
-    Attach(MakeChild(parent, L"BUTTON", Utf8ToWide(captionUtf8), WS_TABSTOP | BS_PUSHBUTTON, left, top, width, height));
+TButton::TButton(TForm& parent, const TControlArgs& args) : TControl(parent, args.name) {
+    Attach(MakeChild(parent, L"BUTTON", Utf8ToWide(args.caption), WS_TABSTOP | BS_PUSHBUTTON, {args.width, args.height},
+                     args));
 }
 
 std::string TButton::Caption() const { return WindowTextUtf8(handle_); }
@@ -61,17 +63,12 @@ void TButton::Click() {
 
 // TLabel
 
-TLabel::TLabel(TForm& parent, std::string name, const std::string& captionUtf8, bool autoSize, int left, int top,
-               int width, int height)
-    : TControl(parent, std::move(name)), autoSize_(autoSize) {
-    const std::wstring text = Utf8ToWide(captionUtf8);
-    if (autoSize_) {  // made at the size of its text, not resized afterwards
-        const SIZE size = TextSize(text);
-        width = size.cx;
-        height = size.cy;
-    }
+TLabel::TLabel(TForm& parent, const TControlArgs& args) : TControl(parent, args.name), autoSize_(args.autoSize) {
+    const std::wstring text = Utf8ToWide(args.caption);
+    // Made at the size of its text, not resized afterwards.
+    const SIZE size = autoSize_ ? TextSize(text) : SIZE{args.width, args.height};
     // SS_NOPREFIX: a path with "&" in it shows as it is.
-    Attach(MakeChild(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, top, width, height));
+    Attach(MakeChild(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, size, args));
 }
 
 std::string TLabel::Caption() const { return WindowTextUtf8(handle_); }
@@ -105,24 +102,22 @@ void TLabel::Repaint() {
 
 // TImage
 
-TImage::TImage(TForm& parent, std::string name, int left, int top, int width, int height)
-    : TControl(parent, std::move(name)) {
+TImage::TImage(TForm& parent, const TControlArgs& args) : TControl(parent, args.name) {
     static const ATOM registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = WindowProc;
+        wc.lpfnWndProc = TWindowObject::WindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.lpszClassName = kImageClass;
         return RegisterClassExW(&wc);
     }();
     (void)registered;
-    Attach(MakeChild(parent, kImageClass, L"", 0, left, top, width, height));
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    Attach(MakeChild(parent, kImageClass, L"", 0, {args.width, args.height}, args, this));
 }
 
 TImage::~TImage() {
-    if (handle_ && IsWindow(handle_)) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    if (handle_ && IsWindow(handle_)) ForgetWindow();
 }
 
 TCanvas& TImage::Canvas() {
@@ -138,29 +133,28 @@ TCanvas& TImage::Canvas() {
     return picture_->Canvas();
 }
 
-LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* image = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT TImage::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers everything
     case WM_PAINT: {
-        if (image) image->repaintPending_ = false;  // a change from here on asks for another paint
+        repaintPending_ = false;  // a change from here on asks for another paint
         PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
+        HDC dc = BeginPaint(handle_, &ps);
         RECT client;
-        GetClientRect(window, &client);
-        if (image && image->picture_) {
-            const TBitmap& bitmap = *image->picture_;
+        GetClientRect(handle_, &client);
+        if (picture_) {
+            const TBitmap& bitmap = *picture_;
             BitBlt(dc, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.DC(), 0, 0, SRCCOPY);
             // Beyond the picture (the control grew) the form shows through.
             ExcludeClipRect(dc, 0, 0, bitmap.Width(), bitmap.Height());
         }
-        if (image) FillRect(dc, &client, image->parent_.BackgroundBrush());
-        EndPaint(window, &ps);
+        FillRect(dc, &client, parent_.BackgroundBrush());
+        EndPaint(handle_, &ps);
         return 0;
     }
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        return TWindowObject::WindowMessage(message, wParam, lParam);
     }
 }
 

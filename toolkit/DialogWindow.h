@@ -29,6 +29,18 @@ HFONT DialogFont();
 // maxWidth, at spaces.
 SIZE MeasureText(const std::wstring& text, int maxWidth);
 
+// How a dialog makes one of its controls: the window class and text, its styles (WS_CHILD and
+// WS_VISIBLE are always added), its command id (-1 for a control that sends none) and where it
+// goes, in pixels of the client area.
+struct DialogControl {
+    const wchar_t* className = L"STATIC";
+    std::wstring text;
+    DWORD style = 0;
+    int id = -1;
+    int x = 0, y = 0, width = 0, height = 0;
+    DWORD exStyle = 0;
+};
+
 class DialogWindow {
 public:
     DialogWindow() = default;
@@ -54,8 +66,8 @@ protected:
     // Any other message; return true when handled.
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
-    HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y, int width,
-                    int height, DWORD exStyle = 0);
+    // Made in the dialogs' font.
+    HWND AddControl(const DialogControl& control);
     void SetClientSize(int width, int height);
 
 private:

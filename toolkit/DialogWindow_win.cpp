@@ -76,11 +76,10 @@ void DialogWindow::Execute(const std::wstring& caption) {
 
 bool DialogWindow::Message(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
 
-HWND DialogWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, int x, int y,
-                              int width, int height, DWORD exStyle) {
-    HWND control =
-        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, handle_,
-                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), GetModuleHandleW(nullptr), nullptr);
+HWND DialogWindow::AddControl(const DialogControl& c) {
+    HWND control = CreateWindowExW(
+        c.exStyle, c.className, c.text.c_str(), WS_CHILD | WS_VISIBLE | c.style, c.x, c.y, c.width, c.height, handle_,
+        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), GetModuleHandleW(nullptr), nullptr);
     if (!control) throw Exception(SystemErrorText(GetLastError()));
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
     return control;

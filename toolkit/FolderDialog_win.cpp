@@ -22,8 +22,6 @@ constexpr int kDriveListId = 103;
 constexpr int kItemHeight = 16;
 constexpr int kIndent = 12;
 
-using dialogs::Scaled;
-
 AnsiString CurrentFolder() {
     const DWORD n = GetCurrentDirectoryA(0, nullptr);
     AnsiString path(n, '\0');
@@ -66,10 +64,10 @@ std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
 // A folder of 14 x 11 pixels (at 96 dpi) at (x, y); an open one shows its front flap tilted.
 void DrawFolderGlyph(HDC dc, int x0, int y0, bool open) {
     // The glyph's corners are designed offsets from (x0, y0), scaled as one length each.
-    const auto x = [x0](int dx) { return x0 + Scaled(dx); };
-    const auto y = [y0](int dy) { return y0 + Scaled(dy); };
+    const auto x = [x0](int dx) { return x0 + dialogs::Scaled(dx); };
+    const auto y = [y0](int dy) { return y0 + dialogs::Scaled(dy); };
     // Declared before the selections, so that they are deselected before they are deleted.
-    const ScopedPen pen(CreatePen(PS_SOLID, Scaled(1), RGB(128, 96, 0)));
+    const ScopedPen pen(CreatePen(PS_SOLID, dialogs::Scaled(1), RGB(128, 96, 0)));
     const ScopedBrush back(CreateSolidBrush(RGB(224, 176, 48)));
     const ScopedBrush front(CreateSolidBrush(RGB(255, 224, 112)));
     const ScopedSelect selectedPen(dc, pen.Get());
@@ -108,28 +106,85 @@ private:
     HWND Create() override {
         const DWORD typing = options_.allowTyping ? 0 : ES_READONLY;
         // Designed at 96 dpi: x, y, width, height each through Scaled.
-        const auto add = [this](const wchar_t* cls, const wchar_t* text, DWORD style, int id, int x, int y, int w,
-                                int h, DWORD exStyle = 0) {
-            return AddControl(cls, text, style, id, Scaled(x), Scaled(y), Scaled(w), Scaled(h), exStyle);
+        const auto add = [this](dialogs::DialogControl control) {
+            for (int* length : {&control.x, &control.y, &control.width, &control.height})
+                *length = dialogs::Scaled(*length);
+            return AddControl(control);
         };
-        add(L"STATIC", L"ディレクトリ名(&N):", SS_LEFT, -1, 8, 8, 250, 14);
-        nameBox_ = add(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | typing, kNameBoxId, 8, 24, 250, 21,
-                       WS_EX_CLIENTEDGE);
-        add(L"STATIC", L"ディレクトリ(&D):", SS_LEFT | WS_GROUP, -1, 8, 54, 250, 14);
-        folderList_ = add(L"LISTBOX", L"",
-                          WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                              LBS_NOINTEGRALHEIGHT,
-                          kFolderListId, 8, 70, 250, 176, WS_EX_CLIENTEDGE);
-        add(L"STATIC", L"ドライブ(&V):", SS_LEFT | WS_GROUP, -1, 8, 254, 250, 14);
-        driveList_ = add(L"COMBOBOX", L"", WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                         kDriveListId, 8, 270, 250, 200);
-        add(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 270, 24, 80, 25);
-        add(L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25);
+        constexpr DWORD kTab = WS_TABSTOP | WS_GROUP;
+        add({.className = L"STATIC",
+             .text = L"ディレクトリ名(&N):",
+             .style = SS_LEFT,
+             .x = 8,
+             .y = 8,
+             .width = 250,
+             .height = 14});
+        nameBox_ = add({.className = L"EDIT",
+                        .style = kTab | ES_AUTOHSCROLL | typing,
+                        .id = kNameBoxId,
+                        .x = 8,
+                        .y = 24,
+                        .width = 250,
+                        .height = 21,
+                        .exStyle = WS_EX_CLIENTEDGE});
+        add({.className = L"STATIC",
+             .text = L"ディレクトリ(&D):",
+             .style = SS_LEFT | WS_GROUP,
+             .x = 8,
+             .y = 54,
+             .width = 250,
+             .height = 14});
+        folderList_ =
+            add({.className = L"LISTBOX",
+                 .style = kTab | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                 .id = kFolderListId,
+                 .x = 8,
+                 .y = 70,
+                 .width = 250,
+                 .height = 176,
+                 .exStyle = WS_EX_CLIENTEDGE});
+        add({.className = L"STATIC",
+             .text = L"ドライブ(&V):",
+             .style = SS_LEFT | WS_GROUP,
+             .x = 8,
+             .y = 254,
+             .width = 250,
+             .height = 14});
+        driveList_ = add({.className = L"COMBOBOX",
+                          .style = kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                          .id = kDriveListId,
+                          .x = 8,
+                          .y = 270,
+                          .width = 250,
+                          .height = 200});
+        add({.className = L"BUTTON",
+             .text = L"OK",
+             .style = kTab | BS_DEFPUSHBUTTON,
+             .id = IDOK,
+             .x = 270,
+             .y = 24,
+             .width = 80,
+             .height = 25});
+        add({.className = L"BUTTON",
+             .text = L"キャンセル",
+             .style = WS_TABSTOP | BS_PUSHBUTTON,
+             .id = IDCANCEL,
+             .x = 270,
+             .y = 56,
+             .width = 80,
+             .height = 25});
         if (options_.helpContext != 0) {
-            add(L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25);
+            add({.className = L"BUTTON",
+                 .text = L"ヘルプ(&H)",
+                 .style = WS_TABSTOP | BS_PUSHBUTTON,
+                 .id = IDHELP,
+                 .x = 270,
+                 .y = 88,
+                 .width = 80,
+                 .height = 25});
         }
         SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
-        SetClientSize(Scaled(358), Scaled(300));
+        SetClientSize(dialogs::Scaled(358), dialogs::Scaled(300));
 
         FillDrives();
         ShowFolder(start_);
@@ -167,7 +222,7 @@ private:
         case WM_MEASUREITEM: {
             auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
             if (item->CtlID != kFolderListId) return false;
-            item->itemHeight = static_cast<UINT>(Scaled(kItemHeight));
+            item->itemHeight = static_cast<UINT>(dialogs::Scaled(kItemHeight));
             result = TRUE;
             return true;
         }
@@ -246,8 +301,8 @@ private:
         const bool selected = (item.itemState & ODS_SELECTED) != 0;
         HDC dc = item.hDC;
         FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-        const int x = item.rcItem.left + Scaled(2) + e.level * Scaled(kIndent);
-        DrawFolderGlyph(dc, x, item.rcItem.top + Scaled(2), e.open);
+        const int x = item.rcItem.left + dialogs::Scaled(2) + e.level * dialogs::Scaled(kIndent);
+        DrawFolderGlyph(dc, x, item.rcItem.top + dialogs::Scaled(2), e.open);
 
         std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1,
                           L'\0');
@@ -257,7 +312,7 @@ private:
         {
             const ScopedSelect font(dc, dialogs::DialogFont());
             RECT textRect = item.rcItem;
-            textRect.left = x + Scaled(18);
+            textRect.left = x + dialogs::Scaled(18);
             DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);

@@ -12,10 +12,10 @@
 //
 // The resource is the description's form image (FormImage.h), which the build read and checked.
 // Load takes the form's settings from it. The window (hidden) and its controls, which set every
-// bound member and wire the events, are made at once for the main form (the first form made while
-// the application has none), and for a form that is visible or has a creation handler; any other
-// form gets them when its window is first needed (Handle(), Show, ShowModal): as the VCL makes a
-// window handle, and a start-up that shows the main window without waiting for its dialogs'.
+// bound member and wire the events, are made by Load, or, when the form's class asks for it with
+// TFormWindow::WhenShown, by its first Show or ShowModal (or HandleNeeded): a dialog that the
+// program may never show costs the start-up nothing. Such a form has no creation handler and is
+// not Visible in its description, as both would need the window at once.
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
 // to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
@@ -45,6 +45,9 @@
 
 namespace setup {
 
+// When a form's window and controls are made: by Load, or at the form's first showing.
+enum class TFormWindow { AtLoad, WhenShown };
+
 class TForm : public TWindowObject {
 public:
     ~TForm() override;
@@ -66,6 +69,10 @@ public:
     // geometry of its own (a banner, text offsets) uses it too.
     int PixelsPerInch() const { return pixelsPerInch_; }
     int ScaleDesigned(int designed) const { return ScaleLength(designed, pixelsPerInch_, designDpi_); }
+
+    // Makes the window and the controls of a form that waits for its first showing; nothing when
+    // they are there.
+    void HandleNeeded();
 
     bool Visible() const;
     // Show runs the show handler first and puts the window on screen afterwards (not at all when
@@ -104,9 +111,12 @@ protected:
     void On(const char* handlerName, std::function<void()> handler);
 
     // Loads the resource named ClassName() in capitals.
-    void Load();
+    void Load(TFormWindow made = TFormWindow::AtLoad);
     // Loads a form image given as bytes (the resource's content); `sourceName` names it in errors.
-    void LoadFromImage(std::string_view image, const std::string& sourceName);
+    void LoadFromImage(std::string_view image, const std::string& sourceName, TFormWindow made = TFormWindow::AtLoad);
+
+    // Every message of the form's window, from WM_NCCREATE on (Window.h).
+    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     friend class TApplication;
@@ -116,13 +126,10 @@ private:
     friend class TImage;
 
     void Bind(const char* controlName, forms::ControlKind kind, void* member);
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Takes the form's own settings from a description that has been read and checked.
     void TakeSettings(const forms::FormSpec& spec);
     // Makes the window and the controls of such a description.
     void Build(const forms::FormSpec& spec);
-    void HandleNeeded() const override;
     void MakeWindow(const forms::FormSpec& spec);
     void MakeControl(const forms::ControlSpec& spec);
     const std::function<void()>& HandlerNamed(const std::string& name) const;

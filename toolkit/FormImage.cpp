@@ -1,13 +1,46 @@
 #include "toolkit/FormImage.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/FormError.h"
+#include "toolkit/FormImageLayout.h"
 
 namespace setup::forms {
 namespace {
 
-class Walker {
+// The bytes a walk of the fields takes.
+class ImageMeasure {
 public:
-    Walker(std::string_view image, const std::string& source) : rest_(image), source_(source) {}
+    std::size_t size = 0;
+
+    void Text(const std::string& text) { size += 2 + text.size(); }
+    void Number(int) { size += 4; }
+    void Number(int, int, int) { size += 4; }
+    template <class T>
+    void Byte(T, unsigned) {
+        size += 1;
+    }
+    void Flag(bool) { size += 1; }
+    template <class T, class Field>
+    void Optional(const std::optional<T>& value, Field field) {
+        size += 1;
+        if (value) field(*value);
+    }
+    template <class T, class Fields>
+    void List(const std::vector<T>& list, Fields fields) {
+        size += 2;
+        for (const T& element : list) fields(*this, element);
+    }
+};
+
+class ImageReader {
+public:
+    ImageReader(std::string_view image, const std::string& source) : rest_(image), source_(source) {}
 
     [[noreturn]] void Fail() const {
         throw EFormDescriptionError(source_, EFormDescriptionError::kNoLine, {"not a form image"});
@@ -19,36 +52,58 @@ public:
         rest_.remove_prefix(n);
         return bytes;
     }
+    void End() const {
+        if (!rest_.empty()) Fail();
+    }
+
+    void Text(std::string& text) { text = std::string(Bytes(Unsigned(2))); }
+    void Number(int& value) { value = static_cast<std::int32_t>(Unsigned(4)); }
+    void Number(int& value, int first, int last) {
+        Number(value);
+        if (value < first || value > last) Fail();
+    }
+    template <class T>
+    void Byte(T& value, unsigned last) {
+        const unsigned byte = Unsigned(1);
+        if (byte > last) Fail();
+        value = static_cast<T>(byte);
+    }
+    void Flag(bool& value) { Byte(value, 1); }
+    template <class T, class Field>
+    void Optional(std::optional<T>& value, Field field) {
+        bool present = false;
+        Flag(present);
+        if (present) field(value.emplace());
+    }
+    // Made at their number at once; a number the rest cannot hold is refused before anything is
+    // made.
+    template <class T, class Fields>
+    void List(std::vector<T>& list, Fields fields) {
+        const std::size_t count = Unsigned(2);
+        if (count > rest_.size() / Smallest<T>(fields)) Fail();
+        list = std::vector<T>(count);
+        for (T& element : list) fields(*this, element);
+    }
+
+private:
     std::uint32_t Unsigned(std::size_t n) {
         std::uint32_t value = 0;
         const std::string_view bytes = Bytes(n);
         for (std::size_t i = n; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
         return value;
     }
-    int Number() { return static_cast<std::int32_t>(Unsigned(4)); }
-    // A byte of at most `last`: a flag, a kind, a style.
-    unsigned Small(unsigned last) {
-        const unsigned value = Unsigned(1);
-        if (value > last) Fail();
-        return value;
+    // The bytes of an element with every optional value absent and every string empty.
+    template <class T, class Fields>
+    static std::size_t Smallest(Fields fields) {
+        static const std::size_t size = [&] {
+            ImageMeasure measure;
+            const T element{};
+            fields(measure, element);
+            return measure.size;
+        }();
+        return size;
     }
-    bool Flag() { return Small(1) != 0; }
-    std::string Text() { return std::string(Bytes(Unsigned(2))); }
-    HandlerRef Handler() {
-        HandlerRef handler{Text()};
-        handler.line = Number();
-        return handler;
-    }
-    template <class T, class Read>
-    void Optional(std::optional<T>& value, Read read) {
-        if (Flag()) value = read();
-    }
-    void End() const {
-        if (!rest_.empty()) Fail();
-    }
-    std::size_t Left() const { return rest_.size(); }
 
-private:
     std::string_view rest_;
     const std::string& source_;
 };
@@ -56,47 +111,10 @@ private:
 }  // namespace
 
 FormSpec DecodeFormImage(std::string_view image, const std::string& source) {
-    Walker in(image, source);
+    ImageReader in(image, source);
     if (in.Bytes(kFormImageMagic.size()) != kFormImageMagic) in.Fail();
     FormSpec form;
-    form.name = in.Text();
-    form.className = in.Text();
-    form.line = in.Number();
-    form.caption = in.Text();
-    const auto number = [&] { return in.Number(); };
-    for (auto* length : {&form.left, &form.top, &form.width, &form.height, &form.clientWidth, &form.clientHeight})
-        in.Optional(*length, number);
-    form.color = in.Number();
-    form.borderStyle = static_cast<TFormBorderStyle>(in.Small(1));
-    form.font.Name = in.Text();
-    form.font.Charset = in.Number();
-    form.font.Height = in.Number();
-    form.font.Color = in.Number();
-    form.font.Style = in.Small(fsBold | fsItalic | fsUnderline | fsStrikeOut);
-    form.scaled = in.Flag();
-    form.pixelsPerInch = in.Number();
-    if (form.pixelsPerInch < kMinPixelsPerInch || form.pixelsPerInch > kMaxPixelsPerInch) in.Fail();
-    form.visible = in.Flag();
-    form.onCreate = in.Handler();
-    form.onShow = in.Handler();
-    const auto flag = [&] { return in.Flag(); };
-    // Made at their number at once; a number the rest cannot hold is refused before anything is made.
-    constexpr std::size_t kSmallestControl = 1 + 2 + 4 + 4 * 4 + 4 + 1 + 2 + 4;
-    const std::size_t count = in.Unsigned(2);
-    if (count > in.Left() / kSmallestControl) in.Fail();
-    form.controls = std::vector<ControlSpec>(count);
-    for (ControlSpec& c : form.controls) {
-        c.kind = static_cast<ControlKind>(in.Small(2));
-        c.name = in.Text();
-        c.line = in.Number();
-        for (int* length : {&c.left, &c.top, &c.width, &c.height}) *length = in.Number();
-        in.Optional(c.caption, [&] { return in.Text(); });
-        in.Optional(c.visible, flag);
-        in.Optional(c.enabled, flag);
-        in.Optional(c.autoSize, flag);
-        in.Optional(c.tabOrder, number);
-        c.onClick = in.Handler();
-    }
+    FormFields(in, form);
     in.End();
     return form;
 }

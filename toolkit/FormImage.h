@@ -1,10 +1,6 @@
 // The form image: a form description as the build has read and checked it (FormReader.h), stored
 // as the program's resource in place of the text, so that starting the program only walks it.
-//
-// Layout, little-endian: "SFI1"; the form's fields in the order of FormSpec, then a 16-bit count
-// of controls and each control's fields in the order of ControlSpec. A string is a 16-bit length
-// and that many UTF-8 bytes; a number 32 bits; a flag or a kind one byte; an optional value a
-// byte 1 before the value, or a byte 0 alone; a handler its name and its line.
+// Its fields are described once, in FormImageLayout.h.
 #pragma once
 
 #include <string>

@@ -1,8 +1,11 @@
 #include "toolkit/Form.h"
 
+#include <cstdint>
 #include <limits>
+#include <span>
 
 #include "base/Exception.h"
+#include "base/ResourceBytes.h"
 #include "base/TextCodec.h"
 #include "toolkit/Application.h"
 #include "toolkit/FormImage.h"
@@ -19,10 +22,11 @@ ATOM FormClassAtom() {
     static const ATOM atom = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcW;  // each form installs TForm::WindowProc once it is made
+        wc.lpfnWndProc = TWindowObject::WindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hIcon = Application().Icon();  // no form has an icon of its own
-        // Given, not left to the registration, which copies it through the resource: 4 ms under Wine.
+        // Given, not left to the registration, which would make it by copying the large icon through
+        // the resource before the first window.
         wc.hIconSm = Application().SmallIcon();
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.lpszClassName = kFormClass;
@@ -51,7 +55,7 @@ TForm::TForm(std::string className) : className_(std::move(className)) {}
 TForm::~TForm() {
     controls_.clear();
     if (handle_) {
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        ForgetWindow();
         DestroyWindow(handle_);
     }
 }
@@ -79,38 +83,36 @@ void TForm::On(const char* handlerName, std::function<void()> handler) {
     }
 }
 
-void TForm::Load() {
+void TForm::Load(TFormWindow made) {
     const std::string resourceName = AsciiUpperCase(className_);  // resource names are stored in upper case
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceA(module, resourceName.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
-    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) throw EResNotFound(resourceName);
-    LoadFromImage(std::string_view(static_cast<const char*>(data), SizeofResource(module, resource)), resourceName);
+    const std::span<const std::uint8_t> image = ResourceBytes(resourceName);
+    LoadFromImage(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), resourceName, made);
 }
 
-void TForm::LoadFromImage(std::string_view image, const std::string& sourceName) {
+void TForm::LoadFromImage(std::string_view image, const std::string& sourceName, TFormWindow made) {
     if (handle_ || unbuilt_) throw Exception(className_ + " is already loaded");
     forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
     forms::CheckBindings(spec, className_, bound_, sourceName);
+    if (made == TFormWindow::WhenShown && (!spec.onCreate.name.empty() || spec.visible))
+        throw forms::EFormDescriptionError(
+            sourceName, spec.line, {className_, " waits for its first showing: no OnCreate, no Visible = True"});
     TakeSettings(spec);
     const bool visible = spec.visible;
-    if (Application().MainForm() && !onCreate_ && !visible)
+    if (made == TFormWindow::WhenShown) {
         unbuilt_ = std::make_unique<forms::FormSpec>(std::move(spec));
-    else
-        Build(spec);
+        return;
+    }
+    Build(spec);
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
     });
     if (visible) Show();
 }
 
-void TForm::HandleNeeded() const {
+void TForm::HandleNeeded() {
     if (!unbuilt_) return;
-    // Made on first need, as a window handle is: logically the form was there all along.
-    auto* self = const_cast<TForm*>(this);
-    const std::unique_ptr<forms::FormSpec> spec = std::move(self->unbuilt_);
-    self->Build(*spec);
+    const std::unique_ptr<forms::FormSpec> spec = std::move(unbuilt_);
+    Build(*spec);
 }
 
 const std::function<void()>& TForm::HandlerNamed(const std::string& name) const {
@@ -160,12 +162,11 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
 
     fontHandle_.Reset(CreateFontFrom(font_));
     brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
+    // WM_NCCREATE has set handle_ already; a creation that fails after it leaves null here.
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
                               Utf8ToWide(spec.caption).c_str(), style, b.left, b.top, b.width, b.height, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+                              nullptr, GetModuleHandleW(nullptr), this);
     if (!handle_) throw Exception("CreateWindowExW failed for " + name_);
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm::WindowProc));
     // A bsDialog frame has no box for these; remove them from the system menu as well.
     if (borderStyle_ == TFormBorderStyle::bsDialog) {
         HMENU menu = GetSystemMenu(handle_, FALSE);
@@ -176,11 +177,16 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
 void TForm::MakeControl(const forms::ControlSpec& spec) {
     // The check saw that it is bound, to a member of its kind.
     void* member = bound_.members[bound_.MemberIndex(spec.name)].target;
-    const int l = ScaleDesigned(spec.left), t = ScaleDesigned(spec.top), w = ScaleDesigned(spec.width),
-              h = ScaleDesigned(spec.height);
+    const TControlArgs args{.name = spec.name,
+                            .caption = spec.caption.value_or(""),
+                            .left = ScaleDesigned(spec.left),
+                            .top = ScaleDesigned(spec.top),
+                            .width = ScaleDesigned(spec.width),
+                            .height = ScaleDesigned(spec.height),
+                            .autoSize = spec.autoSize.value_or(true)};
     switch (spec.kind) {
     case forms::ControlKind::Button: {
-        auto button = std::make_unique<TButton>(*this, spec.name, spec.caption.value_or(""), l, t, w, h);
+        auto button = std::make_unique<TButton>(*this, args);
         if (spec.enabled) button->SetEnabled(*spec.enabled);
         button->OnClick = HandlerNamed(spec.onClick.name);
         button->tabOrder_ = spec.tabOrder.value_or(std::numeric_limits<int>::max());
@@ -189,14 +195,13 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
         break;
     }
     case forms::ControlKind::Label: {
-        auto label = std::make_unique<TLabel>(*this, spec.name, spec.caption.value_or(""), spec.autoSize.value_or(true),
-                                              l, t, w, h);
+        auto label = std::make_unique<TLabel>(*this, args);
         *static_cast<TLabel**>(member) = label.get();
         controls_.push_back(std::move(label));
         break;
     }
     case forms::ControlKind::Image: {
-        auto image = std::make_unique<TImage>(*this, spec.name, l, t, w, h);
+        auto image = std::make_unique<TImage>(*this, args);
         *static_cast<TImage**>(member) = image.get();
         controls_.push_back(std::move(image));
         break;
@@ -223,13 +228,13 @@ std::vector<TButton*> TForm::TabOrderList() const {
 void TForm::CentreOnScreen() { setup::CentreOnScreen(Handle()); }
 
 int TForm::ClientWidth() const {
-    RECT r;
+    RECT r{};
     GetClientRect(Handle(), &r);
     return r.right;
 }
 
 int TForm::ClientHeight() const {
-    RECT r;
+    RECT r{};
     GetClientRect(Handle(), &r);
     return r.bottom;
 }
@@ -245,7 +250,7 @@ void TForm::ShowWith(int showCommand) {
         ShowWindow(handle_, showCommand);
         return;
     }
-    HandleNeeded();  // the show handler may use the controls
+    HandleNeeded();  // the show handler uses the controls
     const unsigned closes = closeCount_;
     DoShowHandler();
     if (closeCount_ != closes) return;  // the show handler closed the form: it never appears
@@ -275,6 +280,7 @@ void TForm::Close() {
 
 ModalResult TForm::ShowModal() {
     if (Visible() || modal_) throw Exception(name_ + " is already shown and cannot be made modal");
+    HandleNeeded();
     modal_ = true;
     modalResult_ = setup::ModalResult::None;
     try {
@@ -307,19 +313,7 @@ void TForm::FocusFirstControl() {
     }
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcW(window, message, wParam, lParam);
-    // The error guard: nothing may leave a window procedure, whose caller is the system.
-    try {
-        return form->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        Application().HandleException();
-        return 0;
-    }
-}
-
-LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         Close();
@@ -375,7 +369,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(handle_, message, wParam, lParam);
+    return TWindowObject::WindowMessage(message, wParam, lParam);
 }
 
 }  // namespace setup

@@ -47,8 +47,6 @@ public:
     // Draws UTF-8 text with its top-left corner at (x, y) in Font. A clear brush leaves the
     // background as it is; a solid one fills the text's cell with the brush colour.
     void TextOut(int x, int y, const std::string& textUtf8);
-    // The colour of one pixel (0x00BBGGRR), or -1 outside the bitmap.
-    TColor Pixel(int x, int y) const;
 
 private:
     friend class TBitmap;

@@ -110,13 +110,4 @@ void TCanvas::TextOut(int x, int y, const std::string& textUtf8) {
     bitmap_.Changed();
 }
 
-TColor TCanvas::Pixel(int x, int y) const {
-    if (!bitmap_.bits_ || x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_) return -1;
-    GdiFlush();
-    const unsigned char* p = bitmap_.bits_ +
-                             static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride(bitmap_.width_)) +
-                             static_cast<std::size_t>(x) * 3;
-    return static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16));  // stored as blue, green, red
-}
-
 }  // namespace setup

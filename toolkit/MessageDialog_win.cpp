@@ -59,7 +59,12 @@ private:
         const int bodyHeight = std::max(iconSize, static_cast<int>(text.cy));
         const int buttonTop = margin + bodyHeight + Scaled(kTextToButtons);
 
-        HWND icon = AddControl(L"STATIC", L"", SS_ICON, -1, margin, margin, iconSize, iconSize);
+        HWND icon = AddControl({.className = L"STATIC",
+                                .style = SS_ICON,
+                                .x = margin,
+                                .y = margin,
+                                .width = iconSize,
+                                .height = iconSize});
         // The system's shared picture when it has the scaled size; otherwise one loaded at that
         // size, from the system's own image of it where there is one, never stretched from 32.
         const auto* id =
@@ -71,14 +76,26 @@ private:
 
         // A short text sits level with the middle of the icon.
         const int textTop = margin + (bodyHeight - static_cast<int>(text.cy)) / 2;
-        AddControl(L"STATIC", text_, SS_LEFT | SS_NOPREFIX, -1, textLeft, textTop, static_cast<int>(text.cx),
-                   static_cast<int>(text.cy));
+        AddControl({.className = L"STATIC",
+                    .text = text_,
+                    .style = SS_LEFT | SS_NOPREFIX,
+                    .x = textLeft,
+                    .y = textTop,
+                    .width = static_cast<int>(text.cx),
+                    .height = static_cast<int>(text.cy)});
 
         int x = (clientWidth - rowWidth) / 2;
         HWND first = nullptr;
         for (const ButtonSpec& b : buttons_) {
             const DWORD style = WS_TABSTOP | (first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON | WS_GROUP);
-            HWND button = AddControl(L"BUTTON", b.caption, style, b.id, x, buttonTop, buttonWidth, buttonHeight);
+            HWND button = AddControl({.className = L"BUTTON",
+                                      .text = b.caption,
+                                      .style = style,
+                                      .id = b.id,
+                                      .x = x,
+                                      .y = buttonTop,
+                                      .width = buttonWidth,
+                                      .height = buttonHeight});
             if (!first) first = button;
             x += buttonWidth + buttonGap;
         }

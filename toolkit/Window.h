@@ -29,6 +29,14 @@ void SetClientSize(HWND window, int width, int height);
 void CentreOnScreen(HWND window);
 
 // A form or a control: a named window that the object owns.
+//
+// The windows of our own classes (forms, images) find their object one way: CreateWindowExW gets
+// the object as its creation parameter, WindowProc keeps it with the window at WM_NCCREATE, the
+// first message that carries it, and hands that and every later message to the object's
+// WindowMessage. So the object sees its window's whole life, its creation included (WM_NCCREATE,
+// WM_NCCALCSIZE, WM_CREATE); a window made while a constructor runs reaches the WindowMessage of
+// that constructor's class. (The toolkit's dialogs are of the system's dialog class: theirs comes
+// the same way, as the init parameter of the dialog's creation, DialogWindow.h.)
 class TWindowObject {
 public:
     virtual ~TWindowObject() = default;
@@ -37,11 +45,8 @@ public:
 
     // The object name from the form description ("Form1", "Button1").
     const std::string& Name() const { return name_; }
-    // The window, made first if it is not there yet (a form's may come when first needed).
-    HWND Handle() const {
-        if (!handle_) HandleNeeded();
-        return handle_;
-    }
+    // The window; null only for a form that waits for its first showing (Form.h).
+    HWND Handle() const { return handle_; }
 
     // Outer position and size in pixels: a form's on the screen, frame and title bar included; a
     // control's within its form's client area.
@@ -50,12 +55,20 @@ public:
     int Width() const;
     int Height() const;
 
+    // The window procedure of our window classes. An exception that leaves WindowMessage is
+    // handled as the application handles one that leaves an event handler: nothing may cross the
+    // system's frames above a window procedure.
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 protected:
     explicit TWindowObject(std::string name = {}) : name_(std::move(name)) {}
     // The window whose client area holds the position; null for the screen.
     virtual HWND Origin() const { return nullptr; }
-    // Makes the window of an object that makes it on first need; the others have it from the start.
-    virtual void HandleNeeded() const {}
+
+    // A message of the object's window; the default is the system's handling.
+    virtual LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Before the window goes: its messages from here on get the system's handling only.
+    void ForgetWindow();
 
     std::string name_;
     HWND handle_ = nullptr;

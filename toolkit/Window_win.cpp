@@ -1,6 +1,7 @@
 #include "toolkit/Window.h"
 
 #include "base/TextCodec.h"
+#include "toolkit/Application.h"
 
 namespace setup {
 
@@ -43,6 +44,31 @@ void CentreOnScreen(HWND window) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK TWindowObject::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TWindowObject*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        if (created) created->handle_ = window;
+    }
+    // Null before WM_NCCREATE (WM_GETMINMAXINFO comes first) and after ForgetWindow.
+    auto* object = reinterpret_cast<TWindowObject*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!object) return DefWindowProcW(window, message, wParam, lParam);
+    try {
+        return object->WindowMessage(message, wParam, lParam);
+    } catch (...) {
+        Application().HandleException();
+        return 0;
+    }
+}
+
+LRESULT TWindowObject::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TWindowObject::ForgetWindow() {
+    if (handle_) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
 }
 
 int TWindowObject::Left() const { return WindowBounds(Handle(), Origin()).left; }

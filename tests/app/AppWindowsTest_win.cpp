@@ -16,6 +16,7 @@
 #include "app/Unit3.h"
 #include "gamefolder/AutoSearch.h"
 #include "tests/app/StoredGameDir.h"
+#include "tests/support/BitmapPixels.h"
 #include "tests/support/ListChecks.h"
 #include "toolkit/Application.h"
 
@@ -34,7 +35,7 @@ protected:
         test::StoreGameDir(kStoredFolder);
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
-        Form3->Handle();  // its window and controls come when first needed; the tests look at them
+        Form3->HandleNeeded();  // the dialog waits for its first showing; the tests look at its controls
     }
 };
 
@@ -183,22 +184,22 @@ TEST_F(Windows, ShowPaintsTheBannerAndTheDestinationLine) {
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->Width(), 512);
     ASSERT_EQ(picture->Height(), 185);
-    const TCanvas& canvas = picture->Canvas();
+    const test::BitmapPixels pixel(*picture);
     auto blue = [](TColor c) { return (c >> 16) & 0xFF; };
 
     // The rows of the table, read at both edges, which no text reaches.
     const struct { int row, blue; } rows[] = {{0, 255}, {1, 253}, {2, 252}, {92, 128}, {184, 1}};
     for (const auto& r : rows) {
-        EXPECT_EQ(canvas.Pixel(0, r.row), r.blue << 16) << "row " << r.row;
-        EXPECT_EQ(canvas.Pixel(511, r.row), r.blue << 16) << "row " << r.row;
+        EXPECT_EQ(pixel(0, r.row), r.blue << 16) << "row " << r.row;
+        EXPECT_EQ(pixel(511, r.row), r.blue << 16) << "row " << r.row;
     }
     // Every row, both edges: pure blue falling with the row, never red or green.
     for (int row = 0; row < 185; ++row) {
-        const TColor left = canvas.Pixel(0, row);
+        const TColor left = pixel(0, row);
         EXPECT_EQ(left & 0xFFFF, 0) << "row " << row;
-        EXPECT_EQ(canvas.Pixel(511, row), left) << "row " << row;
+        EXPECT_EQ(pixel(511, row), left) << "row " << row;
         if (row > 0) {
-            EXPECT_LE(blue(left), blue(canvas.Pixel(0, row - 1))) << "row " << row;
+            EXPECT_LE(blue(left), blue(pixel(0, row - 1))) << "row " << row;
         }
     }
 
@@ -207,7 +208,7 @@ TEST_F(Windows, ShowPaintsTheBannerAndTheDestinationLine) {
         int count = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < 512; ++x) {
-                const TColor c = canvas.Pixel(x, y);
+                const TColor c = pixel(x, y);
                 count += (c & 0xFF) > 0x80 && ((c >> 8) & 0xFF) > 0x80;
             }
         return count;

@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "app/Unit3.h"
 #include "tests/app/StoredGameDir.h"
+#include "tests/support/BitmapPixels.h"
 #include "toolkit/Application.h"
 #include "toolkit/DialogWindow.h"
 #include "toolkit/FolderDialog.h"
@@ -46,7 +47,7 @@ protected:
         test::StoreGameDir(L"D:\\ROKEMソフト\\カルドネア\\");
         Application().CreateForm(Form1);
         Application().CreateForm(Form3);
-        Form3->Handle();  // its window and controls come when first needed; the tests look at them
+        Form3->HandleNeeded();  // the dialog waits for its first showing; the tests look at its controls
         Form1->Show();  // the setting is there: no dialog, the banner is drawn
     }
 };
@@ -194,21 +195,21 @@ TEST_F(Dpi, BannerRowsFollowTheGradientOfTheScaledHeight) {
     const int height = banner->Height();
     EXPECT_SCALED(height, 185);
     EXPECT_SCALED(banner->Width(), 512);
-    TCanvas& canvas = Form1->Image1->Canvas();
+    const test::BitmapPixels pixel(*banner);
     for (const int row : {0, 1, 2, height - 1}) {
         SCOPED_TRACE("row " + std::to_string(row));
         const TColor expected = (((height - row) * 255) / height) << 16;
-        EXPECT_EQ(canvas.Pixel(0, row), expected);
-        EXPECT_EQ(canvas.Pixel(banner->Width() - 1, row), expected);
+        EXPECT_EQ(pixel(0, row), expected);
+        EXPECT_EQ(pixel(banner->Width() - 1, row), expected);
     }
 }
 
 // The white ink of one banner line: its bounding box within rows [top, bottom).
-RECT Ink(TCanvas& canvas, int width, int top, int bottom) {
+RECT Ink(const test::BitmapPixels& pixel, int width, int top, int bottom) {
     RECT ink{width, bottom, -1, -1};
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < width; ++x)
-            if ((canvas.Pixel(x, y) & 0xFFFF) > 0x8080) {  // red and green only come from the text
+            if ((pixel(x, y) & 0xFFFF) > 0x8080) {  // red and green only come from the text
                 ink.left = std::min<LONG>(ink.left, x);
                 ink.right = std::max<LONG>(ink.right, x + 1);
                 ink.top = std::min<LONG>(ink.top, y);
@@ -218,7 +219,7 @@ RECT Ink(TCanvas& canvas, int width, int top, int bottom) {
 }
 
 TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
-    TCanvas& canvas = Form1->Image1->Canvas();
+    const test::BitmapPixels pixel(*Form1->Image1->Picture());
     const int width = Form1->Image1->Picture()->Width();
     struct Line {
         int y, nextY;  // designed tops of this line and the next
@@ -226,7 +227,7 @@ TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
     for (const Line line : {Line{10, 40}, Line{40, 60}, Line{90, 120}}) {
         SCOPED_TRACE("line at " + std::to_string(line.y));
         const int top = Form1->ScaleDesigned(line.y), cell = Form1->ScaleDesigned(16);
-        const RECT ink = Ink(canvas, width, top, Form1->ScaleDesigned(line.nextY));
+        const RECT ink = Ink(pixel, width, top, Form1->ScaleDesigned(line.nextY));
         std::printf("line at %d: ink %ld,%ld to %ld,%ld, cell %d\n", line.y, ink.left, ink.top, ink.right, ink.bottom,
                     cell);
         ASSERT_GE(ink.right, 0) << "no text";
@@ -325,9 +326,10 @@ TEST(Icon, HasAnImageOfEachSizeAndEachDraws) {
         picture.Canvas().Brush.Color = 0x00FF00;
         picture.Canvas().FillRect(Rect(0, 0, size, size));
         ASSERT_TRUE(DrawIconEx(picture.DC(), 0, 0, icon.Get(), size, size, 0, nullptr, DI_NORMAL));
-        EXPECT_EQ(picture.Canvas().Pixel(0, 0), 0x00FF00) << "transparent corner";
-        EXPECT_EQ(picture.Canvas().Pixel(size / 2, size / 4), 0xFFFFFF) << "arrow";
-        const TColor tile = picture.Canvas().Pixel(size / 8 + 1, size / 2);
+        const test::BitmapPixels pixel(picture);
+        EXPECT_EQ(pixel(0, 0), 0x00FF00) << "transparent corner";
+        EXPECT_EQ(pixel(size / 2, size / 4), 0xFFFFFF) << "arrow";
+        const TColor tile = pixel(size / 8 + 1, size / 2);
         EXPECT_EQ(tile & 0xFF, 0) << std::hex << tile << ": no red in the tile";
         EXPECT_GT(tile >> 16 & 0xFF, 0x40) << std::hex << tile << ": blue";
     }

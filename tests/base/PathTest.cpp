@@ -32,13 +32,17 @@ std::vector<const CharLayout*> ShiftJisLayouts() {
 }
 
 #ifdef _WIN32
+// Whether the layout takes `byte` for a lead byte: a character it starts is two bytes long.
+bool IsLeadByte(const CharLayout& chars, unsigned byte) {
+    return chars.Next(AnsiString{static_cast<char>(byte), 'A'}, 0) == 2;
+}
+
 // The process's layout is the system's lead-byte rule, byte for byte (the tests run with 932).
 TEST(CharLayout, AnsiLayoutIsTheSystemsLeadByteRule) {
     ASSERT_EQ(GetACP(), 932u);
     for (unsigned b = 0; b < 256; ++b) {
-        EXPECT_EQ(AnsiCharLayout().IsLeadByte(static_cast<std::uint8_t>(b)), IsDBCSLeadByte(static_cast<BYTE>(b)) != 0)
-            << b;
-        EXPECT_EQ(ShiftJis().IsLeadByte(static_cast<std::uint8_t>(b)), IsDBCSLeadByte(static_cast<BYTE>(b)) != 0) << b;
+        EXPECT_EQ(IsLeadByte(AnsiCharLayout(), b), IsDBCSLeadByte(static_cast<BYTE>(b)) != 0) << b;
+        EXPECT_EQ(IsLeadByte(ShiftJis(), b), IsDBCSLeadByte(static_cast<BYTE>(b)) != 0) << b;
     }
 }
 #else

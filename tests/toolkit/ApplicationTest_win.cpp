@@ -42,10 +42,10 @@ TEST(CodePage, IsTheOneTheRunnerAskedFor) {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { Application().DestroyForms(); }
+    void SetUp() override { FreshApplication(); }
     void TearDown() override {
         TTestForm::createHook = nullptr;
-        Application().DestroyForms();
+        FreshApplication();
         Application().ProcessMessages();
     }
 };
@@ -105,7 +105,7 @@ TEST_F(ApplicationTest, RunAppliesTheShowStateAfterTheShowHandler) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.showCommand);
-        Application().DestroyForms();
+        FreshApplication();
         TTestForm* form = nullptr;
         Application().CreateForm(form);
         bool visibleInShow = true, visible = false, zoomed = false, iconic = false;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ std::wstring Text(HWND window) {
 class FormTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Application().DestroyForms();
+        FreshApplication();
         Application().ProcessMessages();
     }
 };
@@ -171,6 +173,20 @@ TEST_F(FormTest, LoaderChecksTheRegisteredMembersAndHandlers) {
     TTextForm shown;
     shown.LoadText(head + "  Visible = True\n" + controls + "end\n");
     EXPECT_TRUE(shown.Visible());
+
+    // A form that waits for its first showing has nothing that needs its window at once.
+    for (const char* needsWindow : {"  OnCreate = Button1Click\n", "  Visible = True\n"}) {
+        SCOPED_TRACE(needsWindow);
+        TTextForm waiting;
+        try {
+            waiting.LoadText(head + needsWindow + controls + "end\n", TFormWindow::WhenShown);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      "TTEXTFORM(1): TTextForm waits for its first showing: no OnCreate, no Visible = True");
+        }
+        EXPECT_EQ(waiting.Handle(), nullptr);
+    }
 }
 
 // The screen of the test prefix has 96 dpi: a description designed at another density is
@@ -313,10 +329,44 @@ int FormWindows() {
     return count;
 }
 
-TEST_F(FormTest, OnlyTheMainFormAndFormsWithACreationHandlerGetTheirWindowAtOnce) {
-    TTestDialog* mainForm = nullptr;
-    Application().CreateForm(mainForm);
-    EXPECT_NE(mainForm->Button1, nullptr) << "the main form's controls are made with it";
+// The dialog that waits, so that its window is made when the recording override is in place.
+class TRecordingDialog : public TShownLaterDialog {
+public:
+    std::vector<UINT> messages;
+
+protected:
+    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        messages.push_back(message);
+        return TShownLaterDialog::WindowMessage(message, wParam, lParam);
+    }
+};
+
+TEST_F(FormTest, TheFormHasEveryMessageOfItsWindowFromItsCreationOn) {
+    TRecordingDialog dialog;
+    dialog.HandleNeeded();
+    ASSERT_FALSE(dialog.messages.empty());
+    EXPECT_EQ(dialog.messages.front(), static_cast<UINT>(WM_NCCREATE));
+    const auto seen = [&](UINT message) {
+        return std::find(dialog.messages.begin(), dialog.messages.end(), message) != dialog.messages.end();
+    };
+    EXPECT_TRUE(seen(WM_CREATE));
+    EXPECT_TRUE(seen(WM_NCCALCSIZE));  // the frame, sized while the window is made
+    // Its controls' clicks come through the same procedure.
+    int clicks = 0;
+    dialog.onClick = [&] { ++clicks; };
+    SendMessageW(dialog.Button1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+// Whether a form waits is its class's choice: being the main form or not changes nothing.
+TEST_F(FormTest, AFormThatWaitsGetsItsWindowAtItsFirstShowingAnyOtherAtOnce) {
+    TShownLaterDialog* waiting = nullptr;
+    Application().CreateForm(waiting);
+    ASSERT_EQ(Application().MainForm(), waiting);
+    EXPECT_EQ(waiting->Handle(), nullptr) << "no window before it is needed";
+    EXPECT_EQ(waiting->Button1, nullptr) << "nor controls";
+    EXPECT_FALSE(waiting->Visible());
+    EXPECT_EQ(waiting->BorderStyle(), TFormBorderStyle::bsDialog) << "its settings are loaded";
 
     std::optional<bool> controlsAtCreation;
     TTestForm::createHook = [&](TTestForm& form) { controlsAtCreation = form.Label1 != nullptr; };
@@ -324,19 +374,19 @@ TEST_F(FormTest, OnlyTheMainFormAndFormsWithACreationHandlerGetTheirWindowAtOnce
     Application().CreateForm(withHandler);
     TTestForm::createHook = nullptr;
     EXPECT_EQ(controlsAtCreation, true) << "a creation handler sees the controls";
+    TTestDialog* atOnce = nullptr;
+    Application().CreateForm(atOnce);
+    EXPECT_NE(atOnce->Button1, nullptr) << "a form that does not wait is made with its controls";
+    EXPECT_EQ(FormWindows(), 2);
 
-    TTestDialog* later = nullptr;
-    Application().CreateForm(later);
-    EXPECT_EQ(FormWindows(), 2) << "no window before it is needed";
-    EXPECT_EQ(later->Button1, nullptr) << "nor controls";
-    EXPECT_FALSE(later->Visible());
-    EXPECT_EQ(later->ClientWidth(), 418) << "asking for the window makes it";
-    ASSERT_NE(later->Button1, nullptr);
-    EXPECT_EQ(Text(later->Button1->Handle()), L"自動検索");
-    later->Handle();
+    waiting->HandleNeeded();
+    ASSERT_NE(waiting->Button1, nullptr);
+    EXPECT_EQ(waiting->ClientWidth(), 418);
+    EXPECT_EQ(Text(waiting->Button1->Handle()), L"自動検索");
+    waiting->HandleNeeded();
     EXPECT_EQ(FormWindows(), 3) << "once";
 
-    TTestDialog* shown = nullptr;
+    TShownLaterDialog* shown = nullptr;
     Application().CreateForm(shown);
     shown->Show();
     EXPECT_TRUE(shown->Visible());

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,14 @@
 #include "toolkit/FormReader.h"
 
 namespace setup::test {
+
+// The application as a program starts with it, for the next test: the forms of the last one
+// destroyed (newest first, as the application's end does), no main form, no terminate request.
+inline void FreshApplication() {
+    TApplication& application = Application();
+    std::destroy_at(&application);
+    std::construct_at(&application);
+}
 
 // Ends a loop that waits for posted input which never comes, as a test failure rather than a hang:
 // after `ms` milliseconds a thread timer (dispatched by the loop under test) records a failure
@@ -104,13 +113,19 @@ class TTestDialog : public TForm {
 public:
     TButton* Button1 = nullptr;
     std::function<void()> onClick;
-    TTestDialog() : TForm("TTestDialog") {
+    explicit TTestDialog(TFormWindow made = TFormWindow::AtLoad) : TForm("TTestDialog") {
         Bind("Button1", Button1);
         On("Button1Click", [this] {
             if (onClick) onClick();
         });
-        Load();
+        Load(made);
     }
+};
+
+// The same dialog, asking to wait for its first showing, as the destination dialog does.
+class TShownLaterDialog : public TTestDialog {
+public:
+    TShownLaterDialog() : TTestDialog(TFormWindow::WhenShown) {}
 };
 
 // A form whose description is given as text, for the loader's refusals: the text goes the way the
@@ -124,11 +139,11 @@ public:
         Bind("Label1", Label1);
         On("Button1Click", [] {});
     }
-    void LoadText(const std::string& text) {
+    void LoadText(const std::string& text, TFormWindow made = TFormWindow::AtLoad) {
         const std::string source = "TTEXTFORM";
         LoadFromImage(
             forms::EncodeFormImage(forms::ReadFormSpec(forms::ParseFormDescription(text, source), source), source),
-            source);
+            source, made);
     }
 };
 
