@@ -138,6 +138,8 @@ TCanvas& TImage::Canvas() {
     return picture_->Canvas();
 }
 
+void TImage::SetAccessibleName(const std::string& textUtf8) { SetWindowTextUtf8(handle_, textUtf8); }
+
 LRESULT CALLBACK TImage::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* image = reinterpret_cast<TImage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
