@@ -794,12 +794,22 @@ TEST_F(SetupE2E, ScreenReaderHearsEveryWindowAndControl) {
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
 
-// Tab from the focused button reaches each of them in the form's tab order and back, the focused
-// one shows its focus (the focus rectangle is not hidden), and Enter presses it.
+// Waits for a control of window to have the focus (a window just shown or enabled again gets it
+// a moment later); false when none has it.
+bool WaitForFocusIn(HWND window) {
+    return WaitUntil(
+        [&] {
+            HWND focus = FocusOf(window);
+            return focus && IsChild(window, focus);
+        },
+        10s);
+}
+
+// Tab from the focused button reaches each of them in the form's tab order and back, and the
+// focused one shows its focus (the focus rectangle is not hidden).
 void ExpectTabOrder(HWND window, const std::vector<std::wstring>& order) {
-    HWND focus = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (focus = FocusOf(window)) != nullptr && IsChild(window, focus); }, 10s))
-        << "no control of the window has the focus";
+    ASSERT_TRUE(WaitForFocusIn(window)) << "no control of the window has the focus";
+    HWND focus = FocusOf(window);
     const auto start = std::find(order.begin(), order.end(), Text(focus));
     ASSERT_NE(start, order.end()) << "the focus is on " << Utf8(Text(focus));
     for (std::size_t step = 1; step <= order.size(); ++step) {
@@ -818,6 +828,7 @@ void ExpectTabOrder(HWND window, const std::vector<std::wstring>& order) {
 
 // Tabs to the button of that caption and presses Enter on it.
 void PressWithEnter(HWND window, const std::wstring& caption) {
+    ASSERT_TRUE(WaitForFocusIn(window)) << "no control of the window has the focus";
     for (int tabs = 0; tabs < 4 && Text(FocusOf(window)) != caption; ++tabs) {
         const HWND before = FocusOf(window);
         PressKey(window, VK_TAB);
@@ -827,6 +838,8 @@ void PressWithEnter(HWND window, const std::wstring& caption) {
     PressKey(window, VK_RETURN);
 }
 
+// Each window's buttons, walked with Tab, and pressed with Enter: the dialog opened, left, and the
+// program ended from the keyboard alone.
 TEST_F(SetupE2E, KeyboardReachesAndPressesEveryButton) {
     test::StoreGameDir(kGameFolder + L"\\");
     Process setup(exe_);
