@@ -66,7 +66,15 @@ void TForm1::DrawBanner() {
     // Offsets and the 16-pixel cell height are designed at 96 dpi and scale as the form did.
     canvas.Font.Height = ScaleDesigned(16);
     canvas.Font.Color = clWhite;
-    for (const BannerLine& line : kBannerLines) canvas.TextOut(ScaleDesigned(line.x), ScaleDesigned(line.y), line.text);
+    // A screen reader hears the lines that are drawn, in their order, from this one loop. Japanese
+    // needs no space between sentences, and line 2 breaks only for the picture's width: joined as
+    // they are, lines 2 and 3 read as the one sentence they are.
+    std::string spoken;
+    for (const BannerLine& line : kBannerLines) {
+        canvas.TextOut(ScaleDesigned(line.x), ScaleDesigned(line.y), line.text);
+        spoken += line.text;
+    }
+    Image1->SetAccessibleName(spoken);
 }
 
 void TForm1::FormShow(void*) {

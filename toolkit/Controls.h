@@ -90,6 +90,11 @@ public:
     // Null until Canvas() was first called.
     TBitmap* Picture() const { return picture_.get(); }
 
+    // What a screen reader says for the picture: the window's text, which the image never paints
+    // (it shows only its bitmap) and which the system's standard accessible object gives as the
+    // window's name. A picture of text is otherwise silent.
+    void SetAccessibleName(const std::string& textUtf8);
+
 private:
     friend class TForm;
     LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

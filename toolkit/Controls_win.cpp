@@ -133,6 +133,8 @@ TCanvas& TImage::Canvas() {
     return picture_->Canvas();
 }
 
+void TImage::SetAccessibleName(const std::string& textUtf8) { SetWindowTextUtf8(handle_, textUtf8); }
+
 LRESULT TImage::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:

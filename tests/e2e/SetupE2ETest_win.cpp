@@ -9,8 +9,11 @@
 // a game folder holding only KLDN.EXE and mg_data.mbl.
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +147,118 @@ const std::wstring kInUseLine =
     L"そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
 const std::wstring kNoRoomLine =
     L"不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
+
+// What a screen reader hears for a window: the name of its client object through Active
+// Accessibility, as Narrator, NVDA and PC-Talker ask for it (UI Automation takes the same name for
+// Win32 windows). Nothing when the window gives no name. __uuidof, not IID_IAccessible, which a
+// static link can bind to oleacc's import thunk.
+std::optional<std::wstring> AccessibleName(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))) ||
+        !object)
+        return std::nullopt;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT status = object->get_accName(self, &name);
+    object->Release();
+    std::optional<std::wstring> heard;
+    if (status == S_OK && name) heard = std::wstring(name, SysStringLen(name));
+    SysFreeString(name);
+    return heard;
+}
+
+std::string Spoken(const std::optional<std::wstring>& name) { return name ? "\"" + Utf8(*name) + "\"" : "(no name)"; }
+
+std::vector<HWND> DirectChildren(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+using Heard = std::multiset<std::optional<std::wstring>>;
+
+// The names of the window's direct children, in any order: what a reader reviewing the window
+// hears, whatever order the controls are stacked in.
+Heard ChildNames(HWND window) {
+    Heard names;
+    for (HWND child : DirectChildren(window)) names.insert(AccessibleName(child));
+    return names;
+}
+
+// Prints the window's name and its controls' names, for the record.
+void PrintHeard(const std::optional<std::wstring>& own, const Heard& heard) {
+    std::printf("heard %s:", Spoken(own).c_str());
+    for (const auto& name : heard) std::printf(" %s", Spoken(name).c_str());
+    std::printf("\n");
+}
+
+// The window gives its caption as its name and its controls exactly these names (nullopt: a
+// control that gives none).
+void ExpectNames(HWND window, const std::wstring& caption, const Heard& expected) {
+    const std::optional<std::wstring> own = AccessibleName(window);
+    const Heard heard = ChildNames(window);
+    PrintHeard(own, heard);
+    EXPECT_EQ(own, caption) << Spoken(own);
+    for (const auto& name : expected)
+        EXPECT_EQ(heard.count(name), expected.count(name))
+            << Spoken(name) << " heard " << heard.count(name) << " times";
+    for (const auto& name : heard) EXPECT_EQ(expected.count(name), heard.count(name)) << "unexpected " << Spoken(name);
+}
+
+// A box of the system's dialog class (a message box, or the toolkit's dialog made of system
+// controls), which readers announce with its text when it opens.
+bool IsSystemDialog(HWND window) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    return std::wstring(name) == L"#32770";
+}
+
+// The window that has the keyboard focus on the thread of window (another process's).
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+// A key pressed and released on the focused control of window's thread, as the keyboard sends it.
+void PressKey(HWND window, UINT key) {
+    HWND focus = FocusOf(window);
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+struct ComApartment {
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
+};
+
+const std::wstring kBanner =
+    L"『カルドネア』をお買い求めいただき、まことありがとうございます。"
+    L"この度は弊社の不手際により、お客様にご迷惑をおかけしましたことを"
+    L"心よりお詫び申し上げます。"
+    L"本プログラムは『カルドネア』の不具合等を修正します。"
+    L"[アップデート開始] ボタンでアップデートを開始します。";
+const std::vector<std::wstring> kDialogLabels = {
+    L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由",
+    L"により、ここでインストール先フォルダを指定していただく必要がございます。",
+    L"・[自動検索] では多少時間がかかります。",
+    L"・固定ディスク（通常のハードディスク）以外にインストールされている場合、",
+    L"[手動設定] を行う必要があります。",
+};
+
+// The dialog's names with its buttons' captions and its progress line as given.
+Heard DialogNames(const std::wstring& searchButton, const std::optional<std::wstring>& progress) {
+    Heard names(kDialogLabels.begin(), kDialogLabels.end());
+    names.insert({searchButton, L"手動設定", L"終了"});
+    names.insert(progress);
+    return names;
+}
 
 class SetupE2E : public ::testing::Test {
 protected:
@@ -593,6 +709,154 @@ TEST_F(SetupE2E, AbortDuringSearchReportsNotFoundAndLeavesDialogIdle) {
 
     Click(Button(dialog, L"終了"));
     EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+// Both windows, the not-found message and the error box, read as a screen reader reads them:
+// every window and control gives its text as its name, the banner its five lines, and the
+// progress line follows the folder being searched.
+TEST_F(SetupE2E, ScreenReaderHearsEveryWindowAndControl) {
+    const ComApartment com;
+    test::StoreGameDir(kGameFolder + L"\\");
+    RemoveFile(Game(L"KLDN.EXE"));  // nothing to find: the search walks on into E:'s large tree
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    const std::wstring destination = L"アップデート先：" + kGameFolder + L"\\";
+    ExpectNames(main, kMainCaption, {kBanner, L"アップデート開始", L"終了", L"アップデート先変更", destination});
+
+    Click(Button(main, L"アップデート先変更"));
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr);
+    ExpectNames(dialog, kDialogCaption, DialogNames(L"自動検索", std::nullopt));  // no search yet: an empty line
+
+    // While the search runs, the progress line's name is the folder it is in, and changes with it.
+    Click(Button(dialog, L"自動検索"));
+    HWND progress = nullptr;
+    std::wstring first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND child : DirectChildren(dialog)) {
+                const std::optional<std::wstring> name = AccessibleName(child);
+                if (name && name->starts_with(L"検索中 E:\\")) {
+                    progress = child;
+                    first = *name;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60s))
+        << "no control was heard naming a folder of E:";
+    std::optional<std::wstring> later;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            later = AccessibleName(progress);
+            return later && *later != first && later->starts_with(L"検索中 E:\\");
+        },
+        30s))
+        << "the progress line's name stayed " << Utf8(first) << ", now " << Spoken(later);
+    EXPECT_EQ(ChildNames(dialog).count(L"中止"), 1u) << "the search button is heard as the abort it has become";
+
+    Click(Button(dialog, L"中止"));
+    HWND info = WaitTopWindow(setup.Id(), kInfoCaption, 30s);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(IsSystemDialog(info));
+    // The icon gives no name; the button's "&" marks its access key and is not spoken.
+    ExpectNames(info, kInfoCaption, {std::nullopt, L"ＨＤＤ上にゲームデータを発見できませんでした。", L"中止(A)"});
+    Click(Button(info, L"中止(&A)"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(dialog) && !IsWindow(info); }, 10s));
+    ExpectNames(dialog, kDialogCaption, DialogNames(L"自動検索", Text(progress)));
+    EXPECT_TRUE(AccessibleName(progress).value_or(L"").starts_with(L"検索中 E:\\")) << "keeps the last folder";
+
+    Click(Button(dialog, L"終了"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }, 30s));
+
+    // The standard error box is the system's message box, and reads its message.
+    WriteFile(Game(L"mg_gra3.mbl"), "old bytes");
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_READONLY);
+    HWND error = PressUpdateForError(setup, main);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(IsSystemDialog(error));
+    const Heard heard = ChildNames(error);
+    PrintHeard(AccessibleName(error), heard);
+    std::wstring message;  // its longest text
+    for (const std::wstring& text : ChildTexts(error))
+        if (text.size() > message.size()) message = text;
+    EXPECT_EQ(message.rfind(L"ファイル " + Game(L"mg_gra3.mbl"), 0), 0u) << Utf8(message);
+    EXPECT_EQ(heard.count(message), 1u) << "the box's message is not heard";
+    EXPECT_EQ(heard.count(L"OK"), 1u);
+    EXPECT_EQ(AccessibleName(error), kErrorCaption);
+    Click(Button(error, L"OK"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main); }, 10s));
+    SetFileAttributesW(Game(L"mg_gra3.mbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    Click(Button(main, L"終了"));
+    EXPECT_EQ(setup.WaitExit(30s), 0u);
+}
+
+// Waits for a control of window to have the focus (a window just shown or enabled again gets it
+// a moment later); false when none has it.
+bool WaitForFocusIn(HWND window) {
+    return WaitUntil(
+        [&] {
+            HWND focus = FocusOf(window);
+            return focus && IsChild(window, focus);
+        },
+        10s);
+}
+
+// Tab from the focused button reaches each of them in the form's tab order and back, and the
+// focused one shows its focus (the focus rectangle is not hidden).
+void ExpectTabOrder(HWND window, const std::vector<std::wstring>& order) {
+    ASSERT_TRUE(WaitForFocusIn(window)) << "no control of the window has the focus";
+    HWND focus = FocusOf(window);
+    const auto start = std::find(order.begin(), order.end(), Text(focus));
+    ASSERT_NE(start, order.end()) << "the focus is on " << Utf8(Text(focus));
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        const std::wstring& next = order[(static_cast<std::size_t>(start - order.begin()) + step) % order.size()];
+        SCOPED_TRACE(Utf8(next));
+        PressKey(window, VK_TAB);
+        ASSERT_TRUE(WaitUntil([&] { return Text(focus = FocusOf(window)) == next; }, 10s))
+            << "Tab went to " << Utf8(Text(focus));
+        DWORD_PTR state = 0, cues = 0;
+        SendMessageTimeoutW(focus, BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+        SendMessageTimeoutW(focus, WM_QUERYUISTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &cues);
+        EXPECT_TRUE(state & BST_FOCUS);
+        EXPECT_FALSE(cues & UISF_HIDEFOCUS) << "the focus rectangle is hidden";
+    }
+}
+
+// Tabs to the button of that caption and presses Enter on it.
+void PressWithEnter(HWND window, const std::wstring& caption) {
+    ASSERT_TRUE(WaitForFocusIn(window)) << "no control of the window has the focus";
+    for (int tabs = 0; tabs < 4 && Text(FocusOf(window)) != caption; ++tabs) {
+        const HWND before = FocusOf(window);
+        PressKey(window, VK_TAB);
+        WaitUntil([&] { return FocusOf(window) != before; }, 10s);
+    }
+    ASSERT_EQ(Text(FocusOf(window)), caption);
+    PressKey(window, VK_RETURN);
+}
+
+// Each window's buttons, walked with Tab, and pressed with Enter: the dialog opened, left, and the
+// program ended from the keyboard alone.
+TEST_F(SetupE2E, KeyboardReachesAndPressesEveryButton) {
+    test::StoreGameDir(kGameFolder + L"\\");
+    Process setup(exe_);
+    HWND main = WaitTopWindow(setup.Id(), kMainCaption, 30s);
+    ASSERT_NE(main, nullptr);
+    ExpectTabOrder(main, {L"アップデート開始", L"終了", L"アップデート先変更"});
+
+    PressWithEnter(main, L"アップデート先変更");
+    HWND dialog = WaitTopWindow(setup.Id(), kDialogCaption, 30s);
+    ASSERT_NE(dialog, nullptr) << "Enter did not press アップデート先変更";
+    ExpectTabOrder(dialog, {L"自動検索", L"手動設定", L"終了"});
+    PressWithEnter(dialog, L"終了");
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && IsWindowEnabled(main); }, 30s))
+        << "Enter did not press 終了 of the dialog";
+
+    PressWithEnter(main, L"終了");
+    EXPECT_EQ(setup.WaitExit(30s), 0u) << "Enter did not press 終了";
 }
 
 }  // namespace
