@@ -1,6 +1,6 @@
-# Registering tests: every test program goes through setup_add_test, and a Windows one through
-# setup_add_windows_test, which runs it under Wine (the runner and its fixtures:
-# cmake/WineFixtures.cmake). GoogleTest programs are made and registered by setup_add_gtest.
+# Registering tests: every test program goes through setup_add_test, which in a cross build runs
+# it under Wine (the runner and its fixtures: cmake/WineFixtures.cmake). GoogleTest programs are
+# made and registered by setup_add_gtest.
 
 enable_testing()
 
@@ -13,11 +13,12 @@ else()
   set(SETUP_CAN_RUN_TESTS OFF)
 endif()
 
-# setup_add_windows_test(<name> COMMAND <program> [<arg>...]
-#     [PREFIX <prefix>] [HOOK <script> [<arg>...]] [LOCALE <locale>] [DPI <dpi>]
-#     [DESKTOP <desktop>,<W>x<H>] [LABELS ...] [ENVIRONMENT ...] [PROPERTIES <property> <value>...])
-# The one way a Windows test is registered: <program> runs under Wine through scripts/wine-run.sh,
-# on an X display of its own.
+# setup_add_test(<name> COMMAND <program> [<arg>...] [LABELS ...] [ENVIRONMENT ...]
+#     [PROPERTIES <property> <value>...]
+#     [PREFIX <prefix>] [HOOK <script> [<arg>...]] [LOCALE <locale>] [DPI <dpi>] [DESKTOP <desktop>,<W>x<H>])
+# The one way a test program is registered. Natively it runs as it is; in a cross build it runs
+# under Wine through scripts/wine-run.sh, on an X display of its own, and the other options say
+# how (a native run has no prefix, hook, locale, density or desktop to set):
 # PREFIX: in a Wine prefix of its own, build/<preset>/prefix-<prefix>, for tests that open windows
 #   (whose Wine desktop must not be another test's) and tests that change what every program of a
 #   prefix sees (registry keys, drives); tests sharing a PREFIX never run at the same time. Without
@@ -27,67 +28,46 @@ endif()
 # HOOK: prepares the prefix (drives, settings), then runs the rest of its command line.
 # LOCALE, DPI, DESKTOP: Wine's locale (default ja_JP.UTF-8), the prefix's screen density, and the
 #   Wine desktop of that name and size that every program of the prefix runs in.
-function(setup_add_windows_test name)
+function(setup_add_test name)
   cmake_parse_arguments(T "" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT SETUP_CAN_RUN_TESTS)
     return()
   endif()
-  if(T_PREFIX)
-    set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/prefix-${T_PREFIX})
-  else()
-    set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/wineprefix --console)
-  endif()
-  foreach(option LOCALE DPI DESKTOP)
-    if(T_${option})
-      string(TOLOWER ${option} flag)
-      list(APPEND run --${flag}=${T_${option}})
+  set(run)
+  set(environment ${T_ENVIRONMENT})
+  set(properties ${T_PROPERTIES})
+  if(CMAKE_CROSSCOMPILING)
+    if(T_PREFIX)
+      set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/prefix-${T_PREFIX})
+      list(PREPEND properties RESOURCE_LOCK wineprefix-${T_PREFIX})
+    else()
+      set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/wineprefix --console)
     endif()
-  endforeach()
-  if(T_HOOK)
-    list(APPEND run --hook ${T_HOOK} --)
+    foreach(option LOCALE DPI DESKTOP)
+      if(T_${option})
+        string(TOLOWER ${option} flag)
+        list(APPEND run --${flag}=${T_${option}})
+      endif()
+    endforeach()
+    if(T_HOOK)
+      list(APPEND run --hook ${T_HOOK} --)
+    endif()
+    list(PREPEND environment ${SETUP_WINE_ENVIRONMENT})
   endif()
   add_test(NAME ${name} COMMAND ${run} ${T_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" FIXTURES_REQUIRED "${SETUP_WINE_FIXTURES}")
-  set(environment ${SETUP_WINE_ENVIRONMENT} ${T_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${properties})
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${SETUP_WINE_FIXTURES}")
+  endif()
   if(environment)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
-  endif()
-  if(T_PREFIX)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wineprefix-${T_PREFIX})
-  endif()
-  if(T_PROPERTIES)
-    set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
-  endif()
-endfunction()
-
-# setup_add_test(<name> COMMAND <program> [<arg>...] [LABELS ...] [ENVIRONMENT ...]
-#                [PROPERTIES <property> <value>...] [<option of setup_add_windows_test>...])
-# A program of this build as a test, where the build can run it: natively as it is, in a cross
-# build under Wine through setup_add_windows_test, which takes the other options (a native run
-# has no prefix, locale, density or desktop to set, and no hook).
-function(setup_add_test name)
-  if(CMAKE_CROSSCOMPILING)
-    setup_add_windows_test(${name} ${ARGN})
-    return()
-  endif()
-  cmake_parse_arguments(T "" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
-  if(NOT SETUP_CAN_RUN_TESTS)
-    return()
-  endif()
-  add_test(NAME ${name} COMMAND ${T_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  if(T_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
-  if(T_PROPERTIES)
-    set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
 endfunction()
 
 # setup_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [PREFIX <prefix>] [DESKTOP <desktop>]
 #                 [HOOK <script> [<arg>...]] [WINDOWS_ONLY] [NATIVE_ONLY] [SPEED])
 # One GoogleTest program, registered as one ctest entry that runs all of its cases
-# (setup_add_test; PREFIX, DESKTOP and HOOK as for setup_add_windows_test).
+# (setup_add_test, with its PREFIX, DESKTOP and HOOK).
 function(setup_add_gtest name)
   cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;SPEED" "PREFIX;DESKTOP" "SOURCES;LIBS;LABELS;HOOK" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
