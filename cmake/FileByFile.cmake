@@ -35,7 +35,9 @@ function(setup_file_by_file)
     # evaluate to the whole set the target compiles with).
     target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+    # Unoptimised: what it checks is what each file names, which the optimiser never changes
+    # (the real build warns about the rest); a tenth less compile time.
+    target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -O0)
     add_dependencies(${check} ${target})   # the headers the build generates for it
   endforeach()
 endfunction()
