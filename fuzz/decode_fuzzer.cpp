@@ -4,23 +4,18 @@
 // everything with the byte-by-byte algorithm; the checks must accept what decodes exactly and
 // refuse what was not consumed exactly.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <span>
 
 #include "engine/ContainerFormat.h"
 #include "engine/Crc32.h"
 #include "engine/PayloadCheck.h"
 #include "engine/PayloadDecoder.h"
+#include "fuzz/FuzzAssert.h"
 #include "tests/decoder/DecoderHarness.h"
 
 namespace {
 
 using namespace setup::engine;
-
-void Require(bool ok) {
-    if (!ok) std::abort();
-}
 
 // Inputs claiming more than this are skipped, to keep runs fast: the work grows with the
 // claimed size, not with the input.
@@ -36,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         headerSound = false;
     }
     if (size < kHeaderSize) {
-        Require(!headerSound);
+        FUZZ_ASSERT(!headerSound);
         return 0;
     }
     const std::uint32_t claimed = ParseContainerHeader(data).decodedSize;
@@ -45,18 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> container(data, size);
     const test::DecodeRun run = test::Decode(container);
     const test::DecoderState state = test::CurrentState();
-    Require(run.output.size() == claimed);
-    for (std::size_t i = 0; i + 1 < run.appends.size(); ++i) Require(run.appends[i] == kBlockSize);
-    if (!run.appends.empty()) Require(run.appends.back() > 0 && run.appends.back() <= kBlockSize);
+    FUZZ_ASSERT(run.output.size() == claimed);
+    for (std::size_t i = 0; i + 1 < run.appends.size(); ++i) FUZZ_ASSERT(run.appends[i] == kBlockSize);
+    if (!run.appends.empty()) FUZZ_ASSERT(run.appends.back() > 0 && run.appends.back() <= kBlockSize);
     const std::uint64_t groups = state.groupCount;
-    Require(groups >= 1 && groups <= (claimed + 7) / 8 + 1);
-    Require(run.consumed >= kHeaderSize + 9 * groups && run.consumed <= kHeaderSize + 17 * groups);
+    FUZZ_ASSERT(groups >= 1 && groups <= (claimed + 7) / 8 + 1);
+    FUZZ_ASSERT(run.consumed >= kHeaderSize + 9 * groups && run.consumed <= kHeaderSize + 17 * groups);
 
     const test::ReferenceRun reference = test::ReferenceDecode(container);
-    Require(run.output == reference.run.output);
-    Require(run.appends == reference.run.appends);
-    Require(run.consumed == reference.run.consumed);
-    Require(state == reference.state);
+    FUZZ_ASSERT(run.output == reference.run.output);
+    FUZZ_ASSERT(run.appends == reference.run.appends);
+    FUZZ_ASSERT(run.consumed == reference.run.consumed);
+    FUZZ_ASSERT(state == reference.state);
 
     // The content check: with the right CRC, only the consumption can refuse.
     const std::uint32_t crc = Crc32(run.output.data(), run.output.size());
@@ -66,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const setup::EPayloadDamaged&) {
         contentSound = false;
     }
-    Require(contentSound == (run.consumed == size));
+    FUZZ_ASSERT(contentSound == (run.consumed == size));
     return 0;
 }

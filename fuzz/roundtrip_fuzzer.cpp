@@ -3,20 +3,12 @@
 // larger than the greedy one and than all literals.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "engine/PayloadDecoder.h"
+#include "fuzz/FuzzAssert.h"
 #include "tools/ypack/Packer.h"
-
-namespace {
-
-void Require(bool ok) {
-    if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
@@ -30,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto optimal = setup::ypack::Pack(input);
     const auto greedy = setup::ypack::PackGreedy(input);
-    Require(setup::ypack::Unpack(optimal) == expected);  // Unpack throws on any failed check
-    Require(setup::ypack::Unpack(greedy) == expected);
-    Require(optimal.size() <= greedy.size());
-    Require(optimal.size() <= setup::engine::kHeaderSize + 9 * std::max<std::size_t>(1, (size + 7) / 8));
+    FUZZ_ASSERT(setup::ypack::Unpack(optimal) == expected);  // Unpack throws on any failed check
+    FUZZ_ASSERT(setup::ypack::Unpack(greedy) == expected);
+    FUZZ_ASSERT(optimal.size() <= greedy.size());
+    FUZZ_ASSERT(optimal.size() <= setup::engine::kHeaderSize + 9 * std::max<std::size_t>(1, (size + 7) / 8));
     return 0;
 }

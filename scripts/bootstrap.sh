@@ -53,6 +53,6 @@ done
 
 # The i686 tests run under Wine with its 32-bit half emulated: qemu-user from backports, and a
 # private, unpacked i386 Wine in the win32 build folder (see setup-wine32.sh), which the win32
-# tests fetch themselves when they first run (cmake/Testing.cmake), while other builds go on.
+# tests fetch themselves when they first run (cmake/WineFixtures.cmake), while other builds go on.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/setup-wine32.sh" --system

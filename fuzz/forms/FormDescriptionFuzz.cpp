@@ -7,10 +7,9 @@
 // form whose image is those very bytes. Anything else (a crash, a sanitizer report, another
 // exception) is a fault.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzAssert.h"
 #include "toolkit/FormBindings.h"
 #include "toolkit/FormDescription.h"
 #include "toolkit/FormImage.h"
@@ -70,14 +69,6 @@ bool Same(const ObjectDesc& a, const ObjectDesc& b) {
         if (!Same(a.children[i], b.children[i])) return false;
     return true;
 }
-
-#define FUZZ_ASSERT(condition)                                                   \
-    do {                                                                         \
-        if (!(condition)) {                                                      \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                        \
-        }                                                                        \
-    } while (0)
 
 // A member for every child, of the kind its class names (a button for any other class), and a
 // handler for every event named anywhere: what a form written for this description registers.

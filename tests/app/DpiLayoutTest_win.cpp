@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "User.h"
 #include "app/Unit1.h"
 #include "app/Unit3.h"
 #include "tests/app/StoredGameDir.h"
+#include "tests/dialogs/User.h"
 #include "tests/support/BitmapPixels.h"
 #include "toolkit/Application.h"
 #include "toolkit/DialogWindow.h"

@@ -1,35 +1,34 @@
-// The error family across the layers: each class beside its thrower, one root, the texts the
-// user reads with names and paths converted from the ANSI code page.
+// The root of the error family: texts the user reads, with names and paths converted from the ANSI
+// code page, and one root every error is caught at. The classes of the other layers are tested
+// beside their throwers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/Exception.h"
-#include "engine/PayloadCheck.h"
-#include "engine/ResourceStream.h"
-#include "engine/StreamErrors.h"
-#include "gamefolder/RegIniFile.h"
 
 namespace setup {
 namespace {
 
 TEST(Exception, MessagesCarryTheirArgumentConvertedFromAnsi) {
     const AnsiString path = Utf8ToAnsi("C:\\ゲーム\\mg_gra3.mbl");
-    EXPECT_EQ(EFCreateError(path).Message(), "ファイル C:\\ゲーム\\mg_gra3.mbl を作成できません");
-    EXPECT_EQ(EResNotFound("GRA3").Message(), "GRA3 リソースが見つかりません");
-    EXPECT_EQ(EPayloadDamaged("DAT2").Message(), "DAT2 リソースのデータが壊れています");
-    EXPECT_EQ(ERegistryException::InvalidDataType("GameDir").Message(), "'GameDir' のデータ型が不正です");
-    EXPECT_EQ(ERegistryException::CreateKeyFailed("KLDN").Message(), "キー KLDN の作成に失敗しました");
+    EXPECT_EQ(FormatErrorMessage("ファイル %s を作成できません", path),
+              "ファイル C:\\ゲーム\\mg_gra3.mbl を作成できません");
+    EXPECT_EQ(EResNotFound(Utf8ToAnsi("ゲーム")).Message(), "ゲーム リソースが見つかりません");
 }
 
 TEST(Exception, FamilyCanBeCaughtAtItsRoot) {
-    auto raise = [] { throw EWriteError(); };
     try {
-        raise();
-        FAIL() << "nothing was thrown";
-    } catch (const EStreamError& e) {
-        EXPECT_EQ(std::string(e.what()), "ストリームへの書き込みエラー");
+        throw EResNotFound("GRA3");
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "GRA3 リソースが見つかりません");
+        EXPECT_EQ(e.Details(), "");
     }
-    EXPECT_THROW(throw EFCreateError("x"), Exception);
-    EXPECT_THROW(throw ERegistryException::GetValueFailed("GameDir"), Exception);
+    try {
+        throw Exception("ファイル", "理由です。\n押してください。");
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "ファイル");
+    }
 }
 
 TEST(Exception, FormatFillsTheOnePlaceholder) {

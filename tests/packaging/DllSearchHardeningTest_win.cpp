@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "resources/packaging/DllSearchHardening.h"
+#include "app/startup/DllSearchHardening.h"
 
 namespace {
 

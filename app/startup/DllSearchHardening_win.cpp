@@ -1,4 +1,4 @@
-#include "resources/packaging/DllSearchHardening.h"
+#include "app/startup/DllSearchHardening.h"
 
 #include <windows.h>
 

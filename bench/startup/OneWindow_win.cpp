@@ -1,9 +1,10 @@
-// The smallest Windows program that shows a window. It is the start-up benchmark's baseline, and,
-// built with the packaging, a stand-in on which the packaging checks run without the application.
+// The smallest Windows program that shows a window: the start-up benchmark's baseline, and, built
+// with the packaging (manifest, DLL search hardening, SETUP.exe's runtime), the baseline that
+// shows what the packaging alone costs at start-up.
 #include <windows.h>
 
 #ifdef ONE_WINDOW_PACKAGED
-#include "resources/packaging/DllSearchHardening.h"
+#include "app/startup/DllSearchHardening.h"
 #endif
 
 namespace {

@@ -1,0 +1,48 @@
+# GoogleTest, and how test code is compiled. The framework is Debian's: its prebuilt libraries in
+# the native builds, and built from its sources (the same version) in the Windows cross builds.
+# Test programs are registered by cmake/TestRegistration.cmake.
+
+# Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
+# -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
+# test keeps its own flags. Under the sanitizers at -O0 (their checks cost -O1 as much compile time
+# again, and unoptimised code keeps every access they check), but for the programs marked SPEED,
+# which decode whole payloads and would take several times as long to run.
+function(setup_test_flags target)
+  cmake_parse_arguments(T "SPEED" "" "" ${ARGN})
+  if(SETUP_SANITIZE AND NOT T_SPEED)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(CMAKE_CROSSCOMPILING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  # With the test code's flags: half the time of the build's own for the same code size.
+  # Unoptimised, it compiled a little faster still, but every test program's link then took four
+  # times as long (2.8 s against 0.9 s on x86_64).
+  add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+  foreach(framework gtest gtest_main)
+    setup_test_flags(${framework})
+  endforeach()
+else()
+  # Compiling the framework took a minute of each native configuration (two under the sanitizers);
+  # an uninstrumented framework does not hide a fault of the code under test from them.
+  find_package(GTest CONFIG REQUIRED)
+  add_library(gtest_main INTERFACE)
+  target_link_libraries(gtest_main INTERFACE GTest::gtest_main)
+endif()
+
+# A test program: the test flags and, in the Windows builds, the test programs' precompiled headers
+# (cmake/Precompiled.cmake); like every target, it compiles as one unit.
+function(setup_test_program target)
+  setup_test_flags(${ARGV})
+  if(TARGET setup_precompiled_tests)
+    target_precompile_headers(${target} REUSE_FROM setup_precompiled_tests)
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -s)   # no symbol table: two thirds of each file
+  endif()
+endfunction()
