@@ -140,7 +140,7 @@ done
 kill -0 "$waiter" 2>/dev/null && fail "wait-window did not end within 90 s"
 status=0
 wait "$waiter" || status=$?
-read -r word left top width height <<<"$(grep -m1 '^shown ' "$out" || true)" || true
+read -r word left top width height <<<"$(grep -m1 '^shown ' "$out" | tr -d '\r' || true)" || true   # Wine writes CR LF
 [ "$status" -eq 0 ] && [ "${word:-}" = shown ] ||
   fail "the destination dialog did not show (wait-window: exit status $status, $(tr '\n' ' ' <"$out"))"
 sleep 1   # let it finish painting
