@@ -7,9 +7,10 @@
 # screen's only pixels other than the desktop are the rectangle the demo found the dialog in,
 # under its caption. Nothing of a run may be left once it has ended: no process of the demo
 # prefix (found by its environment, as run-demo.sh finds them) and none of the process group the
-# run started in (its Xvfb, its wait). The interrupted runs: the process group gets Ctrl-C's signal,
-# after which nothing may be left either, or is killed outright, which leaves what it leaves;
-# each time the run after it must pass as the first did.
+# run started in (its Xvfb, its wait). The interrupted runs, once SETUP.exe runs: the process
+# group gets Ctrl-C's signal, after which nothing may be left either; the process group is killed
+# outright; the script alone is killed outright, which leaves its Xvfb, Wine server, desktop and
+# SETUP.exe running. Each time the run after it must pass as the first did.
 set -uo pipefail
 # Job control: each run in a process group of its own, as a command typed at a terminal is; without
 # it a background job starts with Ctrl-C's signal ignored, and could not be interrupted by it.
@@ -33,6 +34,7 @@ demo_processes() {
     ps -o pid=,args= -p "${pid%/environ}" || true
   done
 }
+setup_runs() { demo_processes | grep -q 'SETUP\.exe'; }
 
 # What is left of the runs whose process groups are named, zombies aside.
 leftovers() {
@@ -90,30 +92,33 @@ check_run() {
   [ -z "$left" ] || fail "$name: left running:"$'\n'"$left"
 }
 
-# interrupt NAME SIGNAL: a run whose process group gets SIGNAL part-way, once its Wine runs.
+# interrupt NAME SIGNAL TARGET: a run that gets SIGNAL part-way, once SETUP.exe runs: its process
+# group (TARGET -GROUP) or the script alone (TARGET GROUP, the script being the group's leader).
 interrupt() {
   local name="$1" signal="$2" i
   start "$name"
   for ((i = 0; i < bound * 10; i++)); do
-    [ -z "$(demo_processes)" ] || break
+    setup_runs && break
     kill -0 "$group" 2>/dev/null || break
     sleep 0.1
   done
   sleep 0.5
-  kill -s "$signal" -- "-$group" 2>/dev/null
+  kill -s "$signal" -- "${3/GROUP/$group}" 2>/dev/null
   finish "$name"
   ! grep -q 'its first window:' "$work/$name.log" || fail "$name: the demo had ended before the $signal"
 }
 
 check_run first-run
-for signal in INT KILL; do
-  interrupt "interrupted-by-$signal" "$signal"
+for interruption in "INT -GROUP group" "KILL -GROUP group" "KILL GROUP script"; do
+  read -r signal target who <<<"$interruption"
+  name="$who-interrupted-by-$signal"
+  interrupt "$name" "$signal" "$target"
   killed="$group"
   if [ "$signal" = INT ]; then
     left="$(leftovers "$killed")"
-    [ -z "$left" ] || fail "interrupted-by-$signal: left running:"$'\n'"$left"
+    [ -z "$left" ] || fail "$name: left running:"$'\n'"$left"
   fi
-  check_run "after-$signal" "$killed"
+  check_run "after-$name" "$killed"
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
