@@ -104,12 +104,12 @@ ln -sfn "$drive" "$prefix/dosdevices/d:"
 
 if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
   echo "run-demo: SETUP.exe is starting on $DISPLAY (demo game: D:\\ROKEM\\カルドネア -> $game)"
-  # Until you close it: the one wait without a bound.
-  set +e
-  wine "$setup_exe"
-  code=$?
-  set -e
-  restart_wineserver
+  # Until you close it: the one wait without a bound. A job waited for by its id, so that a Ctrl-C
+  # ends the wait at once, and the exit trap SETUP.exe, which a Wine program's Ctrl-C does not.
+  wine "$setup_exe" &
+  code=0
+  wait "$!" || code=$?
+  restart_wineserver || fail "the Wine server did not end after SETUP.exe"
   echo "run-demo: SETUP.exe ended with exit code $code"
   for f in mg_gra3.mbl mg_data2.mbl; do
     [ ! -f "$game/$f" ] || echo "run-demo: written $game/$f ($(stat -c %s "$game/$f") bytes)"
