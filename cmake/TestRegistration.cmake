@@ -28,8 +28,11 @@ endif()
 # HOOK: prepares the prefix (drives, settings), then runs the rest of its command line.
 # LOCALE, DPI, DESKTOP: Wine's locale (default ja_JP.UTF-8), the prefix's screen density, and the
 #   Wine desktop of that name and size that every program of the prefix runs in.
+# SCRIPT: <program> is a script of the build machine that makes its display and the prefix
+#   PREFIX itself and runs Wine there (the demo's test); it runs as it is, not through
+#   wine-run.sh, and takes no HOOK, LOCALE, DPI or DESKTOP.
 function(setup_add_test name)
-  cmake_parse_arguments(T "" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SCRIPT" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT SETUP_CAN_RUN_TESTS)
     return()
   endif()
@@ -37,7 +40,9 @@ function(setup_add_test name)
   set(environment ${T_ENVIRONMENT})
   set(properties ${T_PROPERTIES})
   if(CMAKE_CROSSCOMPILING)
-    if(T_PREFIX)
+    if(T_SCRIPT)
+      list(PREPEND properties RESOURCE_LOCK wineprefix-${T_PREFIX})
+    elseif(T_PREFIX)
       set(run ${SETUP_WINE_RUN} --prefix=${CMAKE_BINARY_DIR}/prefix-${T_PREFIX})
       list(PREPEND properties RESOURCE_LOCK wineprefix-${T_PREFIX})
     else()

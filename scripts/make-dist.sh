@@ -4,7 +4,8 @@
 #   make-dist.sh [--demo] [--out DIR] [BUILD_DIR...]      (default: build/win64 build/win32)
 # `make dist` runs it after building the win64 and win32 presets. Each executable passes the
 # packaging checks its build lists (tests/packaging: imports, header flags, manifest and version,
-# size) before it is copied, so a release never carries one that fails them.
+# size; run by tools/pecheck/pe_check.py) before it is copied, so a release never carries one
+# that fails them.
 #
 # Payloads: an executable that embeds the stand-ins would overwrite a player's game files with
 # synthetic bytes, so it is refused, unless --demo (or SETUP_DEMO_RELEASE=1) asks for a demo
@@ -19,7 +20,7 @@
 # Nothing is left in the output folder unless every step succeeds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-pe_check="$root/tests/packaging/pe_check.py"
+pe_check="$root/tools/pecheck/pe_check.py"
 
 demo="${SETUP_DEMO_RELEASE:-0}"
 out="$root/dist"

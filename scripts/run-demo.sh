@@ -4,78 +4,149 @@
 # A demo Wine prefix (BUILD_DIR/prefix-demo) holds a demo game installation on drive D:
 # ("D:\ROKEM\カルドネア" with KLDN.EXE and mg_data.mbl) and no game folder setting, so the program
 # opens its destination dialog; "自動検索" finds the game, "アップデート開始" writes the update.
-# Every start begins afresh: no setting, no updated files.
 #
 # With an X display the program runs there until you close it. Without one it runs under Xvfb
-# in a Wine desktop, a screenshot of its first window is saved and its path printed, and the
-# program is ended.
+# in a Wine desktop, a screenshot of its first window is saved, the program is ended and the
+# screenshot's path printed last.
+#
+# Every start begins afresh, however the last one ended (closed, Ctrl-C, its process group
+# killed): the last run's processes of the demo prefix are ended, and the prefix and drive D: are
+# made anew. Nothing of a run outlives it. Every wait has a bound: a failure says what failed and
+# ends with a non-zero status.
 set -euo pipefail
 
-build="$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd)"
+build="$(cd "${1:?usage: run-demo.sh BUILD_DIR}" && pwd -P)"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 setup_exe="$build/app/SETUP.exe"
-wait_window="$build/tests/e2e/wait-window.exe"
+wait_window="$build/tools/waitwindow/wait-window.exe"
 prefix="$build/prefix-demo"
-game="$build/demo-drive-d/ROKEM/カルドネア"
-[ -f "$setup_exe" ] || { echo "run-demo: $setup_exe is missing; build the win64 preset first" >&2; exit 1; }
-
-# A copy of the build's template prefix, like every test's; making the template itself, the first
-# time, takes about a minute.
+drive="$build/demo-drive-d"
+game="$drive/ROKEM/カルドネア"
+caption="アップデート先の変更"   # the destination dialog, the first window of a first run
+for f in "$setup_exe" "$wait_window"; do
+  [ -f "$f" ] || { echo "run-demo: $f is missing; build the win64 preset first" >&2; exit 1; }
+done
 . "$here/wine-lib.sh"
-"$here/wineprefix.sh" make "$build/wineprefix-template"
-"$here/wineprefix.sh" copy "$build/wineprefix-template" "$prefix"
+
+fail() {
+  echo "run-demo: $*" >&2
+  exit 1
+}
+
+# bounded SECONDS WHAT COMMAND...: runs COMMAND, which must succeed within SECONDS. In this
+# process group, so that a Ctrl-C or a kill of the group reaches it.
+bounded() {
+  local seconds="$1" what="$2" status=0
+  shift 2
+  timeout --foreground -k 5 "$seconds" "$@" || status=$?
+  case "$status" in
+    0) ;;
+    124 | 137) fail "$what did not end within $seconds s" ;;
+    *) fail "$what failed (exit status $status)" ;;
+  esac
+}
+
+# Every process of the demo prefix, by the WINEPREFIX its environment started with (wine_env
+# exports it before anything of the demo starts, the Xvfb included): that finds an earlier run's
+# Wine server, desktop and SETUP.exe even when the prefix they ran in is gone, or their server no
+# longer answers, which `wineserver -k` needs. The grep runs without it, not to find itself.
+demo_pids() {
+  local file pid
+  for file in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+    pid="${file#/proc/}" pid="${pid%/environ}"
+    [ "$pid" = $$ ] || echo "$pid"
+  done
+}
+
+# Ends them: asked to end for 8 s, then killed.
+end_demo_processes() {
+  local pids round
+  for round in $(seq 1 60); do
+    pids="$(demo_pids)"
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086  # one argument per process id
+    if [ "$round" -le 40 ]; then kill -TERM $pids 2>/dev/null || true; else kill -KILL $pids 2>/dev/null || true; fi
+    sleep 0.2
+  done
+  echo "run-demo: processes of the demo prefix did not end: $(demo_pids | tr '\n' ' ')" >&2
+  return 1
+}
+
+out=""
+cleanup() {
+  end_demo_processes || true
+  if [ -n "${_setup_xvfb:-}" ]; then   # own_display's, should the environment not have named it
+    kill "$_setup_xvfb" 2>/dev/null || true
+    wait "$_setup_xvfb" 2>/dev/null || true
+  fi
+  [ -z "$out" ] || rm -f "$out"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Afresh: whatever an earlier run left (a Wine server of a display that is gone waits for a
+# desktop that never answers; a half-written registry), ended and removed. A copy of the build's
+# template prefix, like every test's, takes well under a second; making the template itself, the
+# first time, about a minute.
+end_demo_processes || fail "an earlier run's processes of $prefix would not end"
+rm -rf "$prefix" "$prefix.copying" "$prefix.lock" "$drive"
+bounded 900 "making the template prefix" "$here/wineprefix.sh" make "$build/wineprefix-template"
+bounded 120 "copying the template prefix" "$here/wineprefix.sh" copy "$build/wineprefix-template" "$prefix"
 wine_env "$prefix"
 
 # The demo game: the search looks for KLDN.EXE, the manual choice for mg_data.mbl.
 mkdir -p "$game"
-printf 'MZ demo stand-in for the game executable\n' > "$game/KLDN.EXE"
-printf 'demo stand-in for the game data\n' > "$game/mg_data.mbl"
-rm -f "$game/mg_gra3.mbl" "$game/mg_data2.mbl"
-ln -sfn "$build/demo-drive-d" "$prefix/dosdevices/d:"
-wine reg delete 'HKCU\Software\ROKEM' /f >/dev/null 2>&1 || true
+printf 'MZ demo stand-in for the game executable\n' >"$game/KLDN.EXE"
+printf 'demo stand-in for the game data\n' >"$game/mg_data.mbl"
+ln -sfn "$drive" "$prefix/dosdevices/d:"
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
   echo "run-demo: SETUP.exe is starting on $DISPLAY (demo game: D:\\ROKEM\\カルドネア -> $game)"
-  wine_settings 'HKEY_CURRENT_USER\Software\Wine\Explorer' '"Desktop"=-'   # your own desktop
-  set +e
-  wine "$setup_exe"
-  code=$?
-  set -e
-  wineserver -w
+  # Until you close it: the one wait without a bound. A job waited for by its id, so that a Ctrl-C
+  # ends the wait at once, and the exit trap SETUP.exe, which a Wine program's Ctrl-C does not.
+  wine "$setup_exe" &
+  code=0
+  wait "$!" || code=$?
+  restart_wineserver || fail "the Wine server did not end after SETUP.exe"
   echo "run-demo: SETUP.exe ended with exit code $code"
   for f in mg_gra3.mbl mg_data2.mbl; do
-    [ -f "$game/$f" ] && echo "run-demo: written $game/$f ($(stat -c %s "$game/$f") bytes)"
+    [ ! -f "$game/$f" ] || echo "run-demo: written $game/$f ($(stat -c %s "$game/$f") bytes)"
   done
   exit 0
 fi
 
 # No display: an Xvfb of our own, the program in a Wine desktop (which draws the title bars), the
 # same kind of desktop every window test runs in.
-[ -f "$wait_window" ] || { echo "run-demo: $wait_window is missing; build the win64 preset first" >&2; exit 1; }
-shots="$build/screenshots"
-mkdir -p "$shots"
-shot="$shots/demo-first-run.png"
-own_display
+shot="$build/screenshots/demo-first-run.png"
+mkdir -p "$(dirname "$shot")"
+rm -f "$shot"   # an earlier run's never passes for this one's
+own_display || fail "no X display could be started"
+trap cleanup EXIT   # own_display's trap ends its Xvfb only
 wine_settings 'HKEY_CURRENT_USER\Software\Wine\Explorer' '"Desktop"="demo"' \
-  'HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops' '"demo"="1024x768"'
-# wait-window starts SETUP.exe and prints "shown" once its dialog is up; SETUP.exe then keeps
-# running, so its output is watched instead of waited for.
+  'HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops' '"demo"="1024x768"' ||
+  fail "the Wine desktop could not be set up"
+
+# wait-window starts SETUP.exe, reports its dialog once it is up and ends, bounded by its own
+# 60 s; SETUP.exe keeps running. The job's own bound is for a Wine that does not start at all.
 out="$(mktemp)"
-wine "$wait_window" "アップデート先の変更" 60 "$(winepath -w "$setup_exe")" >"$out" &
-for _ in $(seq 1 70); do
-  grep -q shown "$out" && break
-  sleep 1
+wine "$wait_window" "$caption" 60 "Z:${setup_exe//\//\\}" >"$out" 2>&1 &
+waiter=$!
+for _ in $(seq 1 450); do   # 90 s
+  kill -0 "$waiter" 2>/dev/null || break
+  sleep 0.2
 done
+kill -0 "$waiter" 2>/dev/null && fail "wait-window did not end within 90 s"
 status=0
-if grep -q shown "$out"; then
-  sleep 1   # let it finish painting
-  import -window root "$shot"
-else
-  echo "run-demo: the destination dialog did not show within 60 s" >&2
-  status=1
-fi
-restart_wineserver   # ends the demo copy and its desktop: nothing else runs in this prefix
-wait || true
-rm -f "$out"
-[ "$status" -eq 0 ] || exit "$status"
+wait "$waiter" || status=$?
+read -r word left top width height <<<"$(grep -m1 '^shown ' "$out" | tr -d '\r' || true)" || true   # Wine writes CR LF
+[ "$status" -eq 0 ] && [ "${word:-}" = shown ] ||
+  fail "the destination dialog did not show (wait-window: exit status $status, $(tr '\n' ' ' <"$out"))"
+sleep 1   # let it finish painting
+bounded 30 "the screenshot" import -window root "$shot.partial.png"
+mv "$shot.partial.png" "$shot"
+restart_wineserver || fail "SETUP.exe and its desktop did not end"
+cleanup
+echo "run-demo: the destination dialog showed at ${left},${top}, ${width}x${height}"
 echo "run-demo: no display, so SETUP.exe ran under Xvfb; its first window: $shot"

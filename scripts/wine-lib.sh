@@ -12,6 +12,8 @@
 #                             read only when it starts (drive types, screen density) take effect
 #   wine_settings NAME VALUE...  registry values of the prefix in one regedit run: each NAME is a
 #                             key, each VALUE a line '"name"="data"' or '"name"=dword:...'
+# The waits of the last two are bounded (wine_wait_seconds): a server that does not answer makes
+# them fail with a message instead of hanging the script.
 
 wine_env() {
   export WINEPREFIX="$1"
@@ -43,9 +45,17 @@ own_display() {
   export DISPLAY=":$number"
 }
 
+wine_wait_seconds=120
+
 restart_wineserver() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  local step
+  for step in -k -w; do   # either fails when no server runs, which is no failure here
+    timeout --foreground -k 5 "$wine_wait_seconds" wineserver "$step" 2>/dev/null && continue
+    case $? in 124 | 137)
+      echo "restart_wineserver: the Wine server of $WINEPREFIX did not end within $wine_wait_seconds s" >&2
+      return 1 ;;
+    esac
+  done
 }
 
 # regedit reads .reg files in the ANSI code page: ASCII names only here.
@@ -63,6 +73,9 @@ wine_settings() {
     done
     printf '\r\n'
   } >"$file"
-  wine regedit /S "Z:${file//\//\\}" >/dev/null 2>&1   # drive Z: is the Linux root
+  local status=0
+  timeout --foreground -k 5 "$wine_wait_seconds" wine regedit /S "Z:${file//\//\\}" >/dev/null 2>&1 ||
+    status=$?   # drive Z: is the Linux root
   rm -f "$file"
+  [ "$status" -eq 0 ] || { echo "wine_settings: regedit failed or hung (exit status $status)" >&2; return 1; }
 }

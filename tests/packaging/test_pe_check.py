@@ -14,7 +14,7 @@ import unittest
 
 import pefile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pecheck"))
 import pe_check  # noqa: E402
 
 EXE, ARCH, STANDIN_DIR, KIND = sys.argv[1:5] if len(sys.argv) >= 7 else (None,) * 4

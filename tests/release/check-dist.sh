@@ -41,7 +41,7 @@ for c in "${cases[@]}"; do
   while read -r check _; do
     grep -qF ": $check: ok" "$work/log" || fail "demo=$demo: packaging check $check did not pass"
   done <"$build/host-tools/SETUP.checks"
-  comments="$("$src/tests/packaging/pe_check.py" resources "$work/dist/$preset/$expected" \
+  comments="$("$src/tools/pecheck/pe_check.py" resources "$work/dist/$preset/$expected" \
               $([ "$demo" = 1 ] && echo --demo) | grep '^version Comments:' || true)"
   if [ "$demo" = 1 ]; then
     [[ "$comments" == *"$text"* ]] || fail "demo=$demo: version comment '$comments' lacks $text"
