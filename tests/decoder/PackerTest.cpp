@@ -107,7 +107,8 @@ Bytes Periodic(std::size_t n, std::size_t period, std::uint32_t seed) {
 
 // 4,097 bytes in which no three bytes repeat and none is zero, so that nothing but literals fits,
 // except that the last two bytes are the first two, 4,095 back: the farthest a match reaches.
-// Pairs (1..16, 17..255) counting up, cut to 4,095 bytes, then the first pair again.
+// The pairs (1 + k / 239, 17 + k % 239) for k = 0, 1, ...: their two bytes come from ranges apart,
+// so each pair and each three bytes occur once; cut to 4,095 bytes, then the first pair again.
 Bytes LastPairOnlyAtTheFarthestReach() {
     Bytes out;
     for (std::size_t k = 0; out.size() < 4095; ++k) {
@@ -141,7 +142,7 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         {"empty", {}},
         {"one byte", {42}},
         {"zeros", Bytes(100000, 0)},
-        // 32 matches of the longest length, in 4 groups: 8 + 4 * 9 + 32.
+        // 32 matches of the longest length, 128 bytes, in 4 groups: 8 + 4 * 9 + 32.
         {"4 KiB of zeros", Bytes(4096, 0), true, 76},
         // 4,095 literals and a match of the last two bytes (a length of 3 run one past the end),
         // 4,096 items in 512 groups: 8 + 512 * 9 + 1. Two literals would open a group more.
