@@ -40,6 +40,10 @@ int ExpectedDpi() {
 }
 #define EXPECT_SCALED(actual, designed) EXPECT_PRED_FORMAT2(Scaled, actual, designed)
 
+// A designed length in this screen's pixels, for a test that needs the number itself: the nearest
+// pixel, halves up (the lengths here are positive), worked out here and not by the program.
+int Pixels(int designed) { return (designed * Screen().PixelsPerInch() * 2 + 96) / 192; }
+
 class Dpi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -226,15 +230,15 @@ TEST_F(Dpi, BannerTextIsDrawnAtTheScaledOffsetsAndHeight) {
     };
     for (const Line line : {Line{10, 40}, Line{40, 60}, Line{90, 120}}) {
         SCOPED_TRACE("line at " + std::to_string(line.y));
-        const int top = Form1->ScaleDesigned(line.y), cell = Form1->ScaleDesigned(16);
-        const RECT ink = Ink(pixel, width, top, Form1->ScaleDesigned(line.nextY));
+        const int top = Pixels(line.y), cell = Pixels(16);
+        const RECT ink = Ink(pixel, width, top, Pixels(line.nextY));
         std::printf("line at %d: ink %ld,%ld to %ld,%ld, cell %d\n", line.y, ink.left, ink.top, ink.right, ink.bottom,
                     cell);
         ASSERT_GE(ink.right, 0) << "no text";
         EXPECT_GE(ink.top, top);
         EXPECT_LE(ink.bottom, top + cell) << "within one cell of the scaled height";
-        EXPECT_GE(ink.left, Form1->ScaleDesigned(10));
-        EXPECT_LT(ink.left, Form1->ScaleDesigned(10) + Form1->ScaleDesigned(4));
+        EXPECT_GE(ink.left, Pixels(10));
+        EXPECT_LT(ink.left, Pixels(10) + Pixels(4));
         // A 16-pixel cell drawn unscaled leaves at most 16 rows of ink; the scaled cell fills more
         // than four fifths of its rows (17 of 20, 21 of 24, 28 of 32 with the IPA face).
         EXPECT_GT((ink.bottom - ink.top) * 5, cell * 4) << "ink height " << ink.bottom - ink.top;

@@ -16,6 +16,9 @@ const AnsiString kSo = "\x83\x5C";  // ソ
 const AnsiString kHyo = "\x95\x5C";  // 表
 const AnsiString kGame = "\x83\x51\x81\x5B\x83\x80";  // ゲーム
 const AnsiString kShi = "\x8E\xA6";  // 示
+// The last lead byte of each range, 0x9F and 0xFC: 歃 ends in 0x5C too.
+const AnsiString kSou = "\x9F\x5C";  // 歃
+const AnsiString kKoku = "\xFC\x4B";  // 黑
 
 const CharLayout& ShiftJis() {
     static const CharLayout layout = CharLayout::DoubleByte(kShiftJisLeadBytes);
@@ -69,6 +72,8 @@ TEST(CharLayout, LastCharacterIsFoundByAWalkFromTheStart) {
         {"\x83\x83\x83\x5C", 2},
         {"\x5C\x83", 1},  // a lone lead byte at the end is one character
         {"\xA6\x5C", 1},  // single-byte katakana, no lead byte
+        {"C:\\" + kSou, 3},
+        {"C:\\" + kKoku, 3},
     };
     for (const CharLayout* chars : ShiftJisLayouts()) {
         for (const Case& c : cases) EXPECT_EQ(LastCharStart(c.text, *chars), c.lastStart) << c.text;
@@ -91,6 +96,7 @@ TEST(Path, SeparatorIsReadByCharactersNotBytes) {
         {"C:\\" + kSo, false},  // the last byte is 0x5C, the character is not "\"
         {"C:\\" + kSo + "\\", true},
         {"C:\\" + kSo + kSo, false},
+        {"C:\\" + kSou, false},
         {"\x5C\x83", false},  // a lone lead byte at the end is one character
         {"\x83\x83\x5C", true},  // 0x83 0x83 is one character, then "\"
         {"\x83\x83\x83\x5C", false},  // the third byte leads "ソ"
@@ -111,6 +117,7 @@ TEST(Path, JoinAndAppendAddExactlyOneSeparator) {
         {"D:\\Games\\", "D:\\Games\\mg_gra3.mbl", "D:\\Games\\"},
         {"D:\\" + kSo, "D:\\" + kSo + "\\mg_gra3.mbl", "D:\\" + kSo + "\\"},
         {"D:\\" + kSo + "\\", "D:\\" + kSo + "\\mg_gra3.mbl", "D:\\" + kSo + "\\"},
+        {"D:\\" + kSou, "D:\\" + kSou + "\\mg_gra3.mbl", "D:\\" + kSou + "\\"},
         {"\\\\server\\share", "\\\\server\\share\\mg_gra3.mbl", "\\\\server\\share\\"},
     };
     for (const CharLayout* chars : ShiftJisLayouts()) {

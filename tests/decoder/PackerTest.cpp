@@ -105,6 +105,22 @@ Bytes Periodic(std::size_t n, std::size_t period, std::uint32_t seed) {
     return out;
 }
 
+// 4,097 bytes in which no three bytes repeat and none is zero, so that nothing but literals fits,
+// except that the last two bytes are the first two, 4,095 back: the farthest a match reaches.
+// The pairs (1 + k / 239, 17 + k % 239) for k = 0, 1, ...: their two bytes come from ranges apart,
+// so each pair and each three bytes occur once; cut to 4,095 bytes, then the first pair again.
+Bytes LastPairOnlyAtTheFarthestReach() {
+    Bytes out;
+    for (std::size_t k = 0; out.size() < 4095; ++k) {
+        out.push_back(static_cast<std::uint8_t>(1 + k / 239));
+        out.push_back(static_cast<std::uint8_t>(17 + k % 239));
+    }
+    out.resize(4095);
+    out.push_back(out[0]);
+    out.push_back(out[1]);
+    return out;
+}
+
 TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
     std::mt19937 rng(11);
     Bytes noise(70000);
@@ -119,12 +135,18 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         const char* name;
         Bytes data;
         bool greedyIsOptimal = false;  // no parse beats taking the longest match at each step here
+        std::size_t size = 0;  // the smallest container, where it is known without a search
     };
     const auto bytes = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
     const Case cases[] = {
         {"empty", {}},
         {"one byte", {42}},
         {"zeros", Bytes(100000, 0)},
+        // 32 matches of the longest length, 128 bytes, in 4 groups: 8 + 4 * 9 + 32.
+        {"4 KiB of zeros", Bytes(4096, 0), true, 76},
+        // 4,095 literals and a match of the last two bytes (a length of 3 run one past the end),
+        // 4,096 items in 512 groups: 8 + 512 * 9 + 1. Two literals would open a group more.
+        {"the last two bytes only at distance 4,095", LastPairOnlyAtTheFarthestReach(), true, 4617},
         {"noise", noise},
         {"text", text},
         {"period 3", Periodic(40000, 3, 1)},
@@ -149,6 +171,9 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         if (c.greedyIsOptimal) {
             EXPECT_EQ(greedy.size(), optimal.size());
         }
+        if (c.size) {
+            EXPECT_EQ(optimal.size(), c.size);
+        }
         // Never above all-literals: 9 bytes per 8 input bytes, header, one group at least.
         EXPECT_LE(optimal.size(), engine::kHeaderSize + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
         EXPECT_EQ(ContainerSize(OptimalParse(c.data)), optimal.size());
@@ -163,6 +188,29 @@ TEST(Packer, StandInSizesAgainstTheGreedyParse) {
         EXPECT_LT(optimal.size(), greedy.size());
         std::printf("%s: %zu bytes, optimal parse %zu, greedy parse %zu\n", s.resourceName, data.size(), optimal.size(),
                     greedy.size());
+    }
+}
+
+// The header's 24 bits hold a token stream of up to 16,777,215 bytes: 1,864,135 groups of eight
+// literals fill it exactly, and one literal turned into a match (a byte more) is refused.
+TEST(Packer, TokenStreamUpToTheHeadersLimit) {
+    constexpr std::size_t kGroups = kMaxPackedSize / 9;
+    static_assert(kGroups * 9 == kMaxPackedSize);
+    std::vector<Item> items(kGroups * 8);
+    try {
+        const auto container = WriteContainer(items.size(), items);
+        EXPECT_EQ(container.size(), engine::kHeaderSize + kMaxPackedSize);
+        EXPECT_EQ(engine::ParseContainerHeader(container.data()).packedSize, kMaxPackedSize);
+    } catch (const Error& e) {
+        ADD_FAILURE() << e.what();
+    }
+
+    items[0] = {.isMatch = true, .lengthIndex = 0, .distance = 1};
+    try {
+        WriteContainer(items.size(), items);
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "token stream would be 16777216 bytes; the header holds at most 16777215");
     }
 }
 

@@ -81,6 +81,8 @@ TEST_F(YpackCli, FailuresLeaveNoOutputAndKeepAnExistingOne) {
         c[1] = 'Q';
         return c;
     }());
+    // A header's worth of bytes: enough to read the magic, so its fault is the magic's.
+    Write("header-only.yp", {'Y', 'Q', 0, 0, 0, 0, 0, 0});
     fs::create_directory(Path("folder"));
     { std::ofstream big(Path("big")); }
     fs::resize_file(Path("big"), kMaxDecodedSize + 1);  // sparse: one byte over the limit
@@ -98,6 +100,8 @@ TEST_F(YpackCli, FailuresLeaveNoOutputAndKeepAnExistingOne) {
                                        " bytes of token stream, the file holds " + std::to_string(cut.size() - 8)},
         {"unpack " + Path("bad-magic.yp") + " " + Path("out"), "magic"},
         {"unpack " + Path("missing.yp") + " " + Path("out"), "missing.yp"},
+        {"unpack " + Path("header-only.yp") + " " + Path("out"), "magic"},
+        {"test " + Path("header-only.yp"), Path("header-only.yp") + ": not a container (magic is not \"YP\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -105,7 +109,8 @@ TEST_F(YpackCli, FailuresLeaveNoOutputAndKeepAnExistingOne) {
         EXPECT_EQ(Run(c.args), 1);
         EXPECT_NE(stderr_.find(c.says), std::string::npos) << stderr_;
         EXPECT_EQ(Read("out"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(Files(), (std::vector<std::string>{"bad-magic.yp", "big", "cut.yp", "folder", "out"}));
+        EXPECT_EQ(Files(),
+                  (std::vector<std::string>{"bad-magic.yp", "big", "cut.yp", "folder", "header-only.yp", "out"}));
     }
 }
 

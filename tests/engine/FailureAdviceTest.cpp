@@ -2,8 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace setup::engine {
 namespace {
+
+// The system's own sentence for code, asked of the system here rather than through the program;
+// natively there is none, and the program names the code.
+std::string SystemSentence(SystemError code) {
+#ifdef _WIN32
+    wchar_t text[1024];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             static_cast<DWORD>(std::size(text)), nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+    char utf8[4096];
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
+    return std::string(utf8, static_cast<std::size_t>(bytes));
+#else
+    return "Windows error " + std::to_string(code);
+#endif
+}
+
+// Words of each obstacle's advice: what the player is told to do about it.
+const char* AdviceWords(Obstacle obstacle) {
+    switch (obstacle) {
+    case Obstacle::FileInUse:
+        return "を終了してから";
+    case Obstacle::NoRoom:
+        return "不要なファイルを削除して";
+    case Obstacle::FolderGone:
+        return "ゲームのフォルダーを選び直して";
+    case Obstacle::AccessDenied:
+        return "読み取り専用を外すか、管理者として実行して";
+    case Obstacle::WriteProtected:
+        return "書き込みできるようにして";
+    case Obstacle::Other:
+        break;
+    }
+    return nullptr;
+}
 
 // A need is never shown smaller than it is and free room never larger, at every unit's edge.
 TEST(ReadableSize, RoundsTheNeedUpAndTheFreeRoomDown) {
@@ -58,8 +100,15 @@ TEST(FailureDetails, GroupsTheCodesByWhatThePlayerCanDo) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(ObstacleOf(c.error), c.obstacle);
         const std::string details = FailureDetails(c.error);
-        EXPECT_EQ(details.rfind(SystemErrorText(c.error), 0), 0u);
-        EXPECT_EQ(details.find('\n') != std::string::npos, c.obstacle != Obstacle::Other) << details;
+        const std::size_t lineEnd = details.find('\n');
+        EXPECT_EQ(details.substr(0, lineEnd), SystemSentence(c.error));
+        if (const char* advice = AdviceWords(c.obstacle)) {
+            ASSERT_NE(lineEnd, std::string::npos) << details;
+            EXPECT_NE(details.find(advice, lineEnd), std::string::npos) << details;
+            EXPECT_EQ(details.find('\n', lineEnd + 1), std::string::npos) << "one line of advice: " << details;
+        } else {
+            EXPECT_EQ(lineEnd, std::string::npos) << details;
+        }
     }
     EXPECT_EQ(FailureDetails(win32::kNoError), "");
 }

@@ -134,6 +134,8 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         {"short write", existing, {{Op::Write, 1}}, Expect::WriteError},
         {"flush fails", existing, {{Op::Flush, 1}}, Expect::WriteError},
         {"close fails", existing, {{Op::Close, 1}}, Expect::WriteError},
+        // The empty placeholder that reserves the backup's name is the program's own.
+        {"backup placeholder cannot be closed", existing, {{Op::Close, 2}}, Expect::CreateError},
     };
     const std::string old = Pattern(70000, 4);
     const std::string content = Pattern(100000, 5);

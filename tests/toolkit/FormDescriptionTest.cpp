@@ -76,6 +76,35 @@ TEST(FormDescription, EmptyStringAndTrailingComments) {
     EXPECT_EQ(Find(form, "Caption")->value.text, "");
 }
 
+// Strings are UTF-8 to the last code point: the first and last of each encoded length, and those
+// beside the surrogates, read back as they were written.
+TEST(FormDescription, AcceptsEveryCodePointOfUtf8) {
+    const char* const texts[] = {
+        "\xC2\x80",  // U+0080
+        "\xDF\xBF",  // U+07FF
+        "\xE0\xA0\x80",  // U+0800
+        "\xED\x9F\xBF",  // U+D7FF
+        "\xEE\x80\x80",  // U+E000
+        "\xEF\xBF\xBF",  // U+FFFF
+        "\xF0\x90\x80\x80",  // U+10000
+        "\xF0\xA0\xAE\xB7",  // U+20BB7, 𠮷 as in a family name
+        "\xF0\xBF\xBF\xBF",  // U+3FFFF
+        "\xF1\x80\x80\x80",  // U+40000
+        "\xF1\x8F\xBF\xBF",  // U+4FFFF
+        "\xF4\x8F\xBF\xBF",  // U+10FFFF
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        try {
+            const ObjectDesc form =
+                ParseFormDescription("object A: TA\n  Caption = '" + std::string(text) + "'\nend\n", "T");
+            EXPECT_EQ(Find(form, "Caption")->value.text, text);
+        } catch (const EFormDescriptionError& e) {
+            ADD_FAILURE() << e.Message();
+        }
+    }
+}
+
 // Each malformed text must be refused with the source name and the line of the fault.
 TEST(FormDescription, RefusesMalformedText) {
     struct Case {

@@ -240,6 +240,26 @@ TEST(FormImage, RefusesAnImageCutShortRunningOnOrHoldingImpossibleValues) {
     EXPECT_THROW(EncodeFormImage(huge, "T"), EFormDescriptionError);
 }
 
+// The style is the set's items and nothing else: the two windows' "Font.Style = []" is plain.
+TEST(FormSpec, FontStyleHoldsExactlyTheItemsOfTheSet) {
+    struct Case {
+        const char* set;
+        unsigned style;
+    };
+    const Case cases[] = {
+        {"[]", 0},
+        {"[fsItalic]", fsItalic},
+        {"[fsStrikeOut, fsBold]", fsStrikeOut | fsBold},
+        {"[fsUnderline, fsUnderline]", fsUnderline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(Read("object Dialog: TDialog\n  Font.Style = " + std::string(c.set) + "\n" + kControls + "end\n")
+                      .font.Style,
+                  c.style);
+    }
+}
+
 TEST(FormSpec, NumbersStandForColoursAndCharacterSets) {
     const FormSpec form =
         Read("object Dialog: TDialog\n  Color = -16777201\n  Font.Charset = 128\n  Font.Color = clBlue\n" + kControls +
