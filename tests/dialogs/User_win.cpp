@@ -40,13 +40,6 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM param) {
     return TRUE;
 }
 
-LPARAM KeyData(UINT virtualKey, bool up, bool alt) {
-    LPARAM data = 1 | static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-    if (alt) data |= 1 << 29;
-    if (up) data |= static_cast<LPARAM>(3u << 30);
-    return data;
-}
-
 }  // namespace
 
 Watchdog::Watchdog(DWORD limitMs) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), limitMs_(limitMs) {
@@ -141,11 +134,7 @@ bool User::StaysOpen(HWND dialog) {
     return IsWindow(dialog) && IsWindowVisible(dialog);
 }
 
-HWND User::Focus() const {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(uiThread_, &info) ? info.hwndFocus : nullptr;
-}
+HWND User::Focus() const { return FocusOnThread(uiThread_); }
 
 void User::Click(HWND button) {
     if (!button) GiveUp("no button to click");
@@ -155,16 +144,14 @@ void User::Click(HWND button) {
 void User::Key(UINT virtualKey) {
     HWND focus = Focus();
     if (!focus) GiveUp("no focus for a key");
-    PostMessageW(focus, WM_KEYDOWN, virtualKey, KeyData(virtualKey, false, false));
-    PostMessageW(focus, WM_KEYUP, virtualKey, KeyData(virtualKey, true, false));
+    PostKey(focus, virtualKey);
 }
 
 void User::AltKey(char letter) {
     HWND focus = Focus();
     if (!focus) GiveUp("no focus for a key");
     const UINT key = static_cast<UINT>(AsciiUpperCase(letter));  // a letter's virtual-key code is its capital
-    PostMessageW(focus, WM_SYSKEYDOWN, key, KeyData(key, false, true));
-    PostMessageW(focus, WM_SYSKEYUP, key, KeyData(key, true, true));
+    PostKey(focus, key, true);
 }
 
 void User::ClickItem(HWND list, int index) {

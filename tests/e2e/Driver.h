@@ -16,12 +16,15 @@
 namespace setup::e2e {
 
 using namespace std::chrono_literals;
+using test::Children;
 using test::ChildTexts;
 using test::Click;
 using test::Duration;
 using test::FindChild;
 using test::FindChildOfClass;
 using test::FindChildStartingWith;
+using test::FocusOnThread;
+using test::PostKey;
 using test::SetText;
 using test::Text;
 using test::Utf8;

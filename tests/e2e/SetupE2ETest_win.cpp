@@ -173,20 +173,13 @@ std::optional<std::wstring> AccessibleName(HWND window) {
 
 std::string Spoken(const std::optional<std::wstring>& name) { return name ? "\"" + Utf8(*name) + "\"" : "(no name)"; }
 
-std::vector<HWND> DirectChildren(HWND parent) {
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
 using Heard = std::multiset<std::optional<std::wstring>>;
 
 // The names of the window's direct children, in any order: what a reader reviewing the window
 // hears, whatever order the controls are stacked in.
 Heard ChildNames(HWND window) {
     Heard names;
-    for (HWND child : DirectChildren(window)) names.insert(AccessibleName(child));
+    for (HWND child : Children(window)) names.insert(AccessibleName(child));
     return names;
 }
 
@@ -219,19 +212,10 @@ bool IsSystemDialog(HWND window) {
 }
 
 // The window that has the keyboard focus on the thread of window (another process's).
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
-    return info.hwndFocus;
-}
+HWND FocusOf(HWND window) { return FocusOnThread(GetWindowThreadProcessId(window, nullptr)); }
 
-// A key pressed and released on the focused control of window's thread, as the keyboard sends it.
-void PressKey(HWND window, UINT key) {
-    HWND focus = FocusOf(window);
-    PostMessageW(focus, WM_KEYDOWN, key, 1);
-    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-}
+// A key pressed and released on the focused control of window's thread.
+void PressKey(HWND window, UINT key) { PostKey(FocusOf(window), key); }
 
 struct ComApartment {
     ComApartment() { CoInitialize(nullptr); }
@@ -735,7 +719,7 @@ TEST_F(SetupE2E, ScreenReaderHearsEveryWindowAndControl) {
     std::wstring first;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (HWND child : DirectChildren(dialog)) {
+            for (HWND child : Children(dialog)) {
                 const std::optional<std::wstring> name = AccessibleName(child);
                 if (name && name->starts_with(L"検索中 E:\\")) {
                     progress = child;

@@ -32,8 +32,15 @@ std::vector<std::wstring> Texts(const std::vector<HWND>& windows);
 void SetText(HWND window, const std::wstring& text);
 void Click(HWND button);
 
-// Direct children of parent of the window class className ("Button", "Edit", ...; any case), in
-// creation order.
+// The window that has the keyboard focus on the GUI thread thread (of this process or another);
+// null when none has.
+HWND FocusOnThread(DWORD thread);
+// A key pressed and released on window, as the keyboard sends it (with Alt: WM_SYSKEYDOWN).
+void PostKey(HWND window, UINT virtualKey, bool alt = false);
+
+// Direct children of parent, in creation order; with className ("Button", "Edit", ...; any case)
+// only those of that window class.
+std::vector<HWND> Children(HWND parent);
 std::vector<HWND> Children(HWND parent, const std::wstring& className);
 // A child window of parent (any depth) of the given window class whose text is text, or null.
 HWND FindChild(HWND parent, const std::wstring& className, const std::wstring& text);

@@ -31,6 +31,13 @@ std::vector<HWND> Descendants(HWND parent) {
     return found;
 }
 
+LPARAM KeyData(UINT virtualKey, bool up, bool alt) {
+    LPARAM data = 1 | static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    if (alt) data |= 1 << 29;
+    if (up) data |= static_cast<LPARAM>(3u << 30);
+    return data;
+}
+
 bool IsOfClass(HWND window, const std::wstring& className) {
     wchar_t name[128] = {};
     GetClassNameW(window, name, static_cast<int>(std::size(name)));
@@ -69,9 +76,26 @@ void SetText(HWND window, const std::wstring& text) {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+HWND FocusOnThread(DWORD thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+void PostKey(HWND window, UINT virtualKey, bool alt) {
+    PostMessageW(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, KeyData(virtualKey, false, alt));
+    PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, KeyData(virtualKey, true, alt));
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> found;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) found.push_back(child);
+    return found;
+}
+
 std::vector<HWND> Children(HWND parent, const std::wstring& className) {
     std::vector<HWND> found;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child : Children(parent))
         if (IsOfClass(child, className)) found.push_back(child);
     return found;
 }
