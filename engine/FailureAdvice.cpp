@@ -26,8 +26,6 @@ const char* Advice(Obstacle obstacle) {
     return nullptr;
 }
 
-#undef PRESS_AGAIN
-
 }  // namespace
 
 Obstacle ObstacleOf(SystemError error) {
@@ -79,6 +77,13 @@ std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, s
     return details;
 }
 
+std::string NotKeptDetails(const AnsiString& path) {
+    return AnsiToUtf8(path) +
+           " の新しい内容を書き込んだあとで読み戻したところ、書き込んだとおりになっていませんでした。"
+           "ディスクが書き込んだデータを正しく保存できていません。ゲームのファイルは変更していません。\n"
+           "ゲームを別のドライブに移すか、このドライブのエラー チェックをしてから、" PRESS_AGAIN;
+}
+
 std::string ReadableSize(std::uint64_t bytes, Rounding rounding) {
     constexpr std::uint64_t kKilo = 1024;
     if (bytes < kKilo) return std::to_string(bytes) + " バイト";
@@ -94,3 +99,5 @@ std::string ReadableSize(std::uint64_t bytes, Rounding rounding) {
 }
 
 }  // namespace setup::engine
+
+#undef PRESS_AGAIN

@@ -27,6 +27,10 @@ std::string FailureDetails(SystemError error);
 // volume with the room that is free and the room the update needs, and the way forward.
 std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes);
 
+// The same for a file that the disk gave back other than it was written: what happened, and the
+// way forward (another drive, a check of this one).
+std::string NotKeptDetails(const AnsiString& path);
+
 // A size as a person reads it: "812 バイト", "540 KB", "12.5 MB", "3.2 GB" (1 KB = 1,024 bytes;
 // whole kilobytes below 1 MB, tenths above).
 // Rounded up or down to the unit shown, so that a need never looks smaller than it is and free

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/Path.h"
+#include "engine/Crc32.h"
+#include "engine/Journal.h"
 #include "engine/StreamErrors.h"
 
 namespace setup::engine {
@@ -16,8 +19,12 @@ constexpr unsigned kMaxCandidates = 100;
 // one is cut so that the step ends when the budget is spent.
 constexpr unsigned kFirstPauseMilliseconds = 50;
 
-AnsiString CandidateName(const AnsiString& target, unsigned number, bool backup) {
-    return target + "." + std::to_string(number) + (backup ? ".bak" : ".tmp");
+// "mg_gra3.mbl.<token>.tmp", then "mg_gra3.mbl.<token>-2.tmp" should that name be taken.
+AnsiString CandidateName(const AnsiString& target, const AnsiString& token, unsigned number, bool backup) {
+    AnsiString name = target + "." + token;
+    if (number > 1) name += '-' + std::to_string(number);
+    name += backup ? ".bak" : ".tmp";
+    return name;
 }
 
 }  // namespace
@@ -27,19 +34,20 @@ bool IsBriefLock(SystemError error) {
            error == win32::kUnableToRemoveReplaced;
 }
 
-SystemError StagedFile::RetriedStep(SystemError (*step)(void*), void* context) {
+SystemError RetriedStep(FileSystem& files, SystemError (*step)(void*), void* context) {
     SystemError error = step(context);
     for (unsigned waited = 0, pause = kFirstPauseMilliseconds; IsBriefLock(error) && waited < kLockWaitMilliseconds;
          pause *= 2) {
         const unsigned now = std::min(pause, kLockWaitMilliseconds - waited);
-        files_.Pause(now);
+        files.Pause(now);
         waited += now;
         error = step(context);
     }
     return error;
 }
 
-StagedFile::StagedFile(FileSystem& files, AnsiString target) : files_(files), target_(std::move(target)) {}
+StagedFile::StagedFile(FileSystem& files, AnsiString target, RunJournal& journal, std::size_t index)
+    : files_(files), target_(std::move(target)), journal_(journal), index_(index) {}
 
 StagedFile::~StagedFile() {
     switch (state_) {
@@ -54,13 +62,19 @@ StagedFile::~StagedFile() {
     }
 }
 
-std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name) {
+std::unique_ptr<NewFile> StagedFile::CreateUnique(bool backup, AnsiString& name, FileIdentity& identity) {
     std::unique_ptr<NewFile> file;
+    const OwnRole role = backup ? OwnRole::Backup : OwnRole::Temporary;
     for (unsigned number = 1; number <= kMaxCandidates; ++number) {
-        const AnsiString candidate = CandidateName(target_, number, backup);
+        const AnsiString candidate = CandidateName(target_, journal_.Token(), number, backup);
+        // Announced first: a crash right after the creation leaves an empty file of this name,
+        // which the next run may then take for its own.
+        journal_.Creating(index_, role, FolderName(candidate));
         const SystemError error = Retried([&] { return files_.CreateNew(candidate, file); });
         if (error == win32::kNoError) {
             name = candidate;
+            if (const SystemError e = file->Identify(identity); e != win32::kNoError) throw EFCreateError(target_, e);
+            journal_.Made(index_, role, identity);
             return file;
         }
         // Someone's file, or one of an earlier run: leave it alone and take the next name.
@@ -82,7 +96,7 @@ void StagedFile::CheckTarget() {
 
 void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
     if (state_ == State::Unchecked) CheckTarget();
-    auto file = CreateUnique(false, temporary_);  // folder missing or not writable: nothing was made
+    auto file = CreateUnique(false, temporary_, temporaryId_);  // folder missing or not writable: nothing made
     state_ = State::Staged;
 
     SystemError written = file->Write(bytes, size);
@@ -90,25 +104,63 @@ void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size) {
     const SystemError closed = file->Close();
     if (written != win32::kNoError) throw EWriteError(written);
     if (closed != win32::kNoError) throw EWriteError(closed);
+    temporaryId_.size = size;
+    crc32_ = Crc32(bytes, size);
+    journal_.Staged(index_, size, crc32_);
+}
+
+void StagedFile::ReadBack() {
+    std::unique_ptr<FileReader> reader;
+    if (const SystemError error = files_.OpenReadBack(temporary_, reader); error != win32::kNoError)
+        throw EWriteError(error);
+    FileIdentity found;
+    if (const SystemError error = reader->Identify(found); error != win32::kNoError) throw EWriteError(error);
+    // Another file under the temporary's name is as wrong as other bytes in it.
+    if (!found.SameFile(temporaryId_) || found.size != temporaryId_.size) throw EWriteError::NotKept(target_);
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    for (;;) {
+        const std::uint8_t* bytes = nullptr;
+        std::size_t count = 0;
+        if (const SystemError error = reader->Read(bytes, count); error != win32::kNoError) throw EWriteError(error);
+        if (count == 0) break;
+        size += count;
+        crc = Crc32(bytes, count, crc);
+    }
+    if (size != temporaryId_.size || crc != crc32_) throw EWriteError::NotKept(target_);
 }
 
 void StagedFile::Commit() {
     if (hadTarget_ && ReplaceOldFile()) return;
     // No old file, or none any more: take the free name, but never replace a file that appeared
     // meanwhile.
+    journal_.MovingIn(index_, temporaryId_);
     const SystemError error = Retried([&] { return files_.Move(temporary_, target_, false); });
     if (error != win32::kNoError) throw EFCreateError(target_, error);
     state_ = State::Created;
 }
 
+SystemError StagedFile::OldTargetIdentity(FileIdentity& identity) {
+    std::unique_ptr<ExistingFile> old;
+    SystemError error = Retried([&] { return files_.OpenExisting(target_, old); });
+    if (error == win32::kNoError) error = old->Identify(identity);
+    return error;
+}
+
 bool StagedFile::ReplaceOldFile() {
     // Reserve the backup's name; the replacement then moves the old file over our placeholder.
-    auto placeholder = CreateUnique(true, backup_);
+    auto placeholder = CreateUnique(true, backup_, backupId_);
     state_ = State::Reserved;
     if (const SystemError error = placeholder->Close(); error != win32::kNoError) throw EFCreateError(target_, error);
     placeholder.reset();
 
-    const SystemError error = Retried([&] { return files_.Replace(target_, temporary_, backup_); });
+    // The old file as it is now, for the journal: the next run tells it from the new one by this.
+    FileIdentity old;
+    SystemError error = OldTargetIdentity(old);
+    if (error == win32::kNoError) {
+        journal_.Replacing(index_, old, temporaryId_, backupId_);
+        error = Retried([&] { return files_.Replace(target_, temporary_, backup_); });
+    }
     if (error == win32::kNoError) {
         state_ = State::Replaced;
         return true;

@@ -20,6 +20,18 @@
 
 namespace setup::engine {
 
+class JournalStore;
+
+// What a file is, whatever name it has now: its volume and its number there, and its size. A
+// rename keeps it; a copy or another file put under the name does not.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    bool SameFile(const FileIdentity& other) const { return volume == other.volume && file == other.file; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A file open for writing; closed when destroyed if Close was not called. Each call gives
 // win32::kNoError or the Win32 error of the call that failed.
 class NewFile {
@@ -30,6 +42,28 @@ public:
     // Pushes what was written to the disk.
     virtual SystemError Flush() = 0;
     virtual SystemError Close() = 0;
+    virtual SystemError Identify(FileIdentity& identity) = 0;
+};
+
+// A file opened where it lies, without following a link or junction, so that it is checked and
+// then renamed or deleted through this very handle: another file put under its name meanwhile is
+// never the one that moves.
+class ExistingFile {
+public:
+    virtual ~ExistingFile() = default;
+    virtual SystemError Identify(FileIdentity& identity) = 0;
+    // Gives the file the name path, never over a file that has it.
+    virtual SystemError RenameTo(const AnsiString& path) = 0;
+    virtual SystemError Delete() = 0;
+};
+
+// A file read back from the disk itself, past the system's cache where the volume allows it.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    virtual SystemError Identify(FileIdentity& identity) = 0;
+    // The next bytes of the file, in the reader's own buffer; count 0 at its end.
+    virtual SystemError Read(const std::uint8_t*& bytes, std::size_t& count) = 0;
 };
 
 // The disk as the saver needs it. Every call that can fail gives win32::kNoError or the Win32
@@ -64,6 +98,13 @@ public:
     // The bytes this user may still write on the volume that holds folder, and that volume's
     // root as the player knows it ("D:\").
     virtual SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) = 0;
+    // Opens what is at path as it is (ExistingFile); kFileNotFound or kPathNotFound when nothing
+    // is there, kTargetRefused for a folder, a link or a junction.
+    virtual SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) = 0;
+    // Opens the file at path for reading back what the disk kept of it.
+    virtual SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) = 0;
+    // Where the journals of updates live (engine/JournalStore.h).
+    virtual JournalStore& Journals() = 0;
     // Waits between two tries of a step that met a brief lock.
     virtual void Pause(unsigned milliseconds) = 0;
 };
@@ -76,6 +117,15 @@ public:
 inline constexpr unsigned kLockWaitMilliseconds = 2000;
 bool IsBriefLock(SystemError error);
 
+// Runs step until it succeeds or fails for good, pausing on files while it meets a brief lock.
+// One loop for every step: the step is a plain function and what it works on.
+SystemError RetriedStep(FileSystem& files, SystemError (*step)(void*), void* context);
+template <class Step>
+SystemError Retried(FileSystem& files, Step step) {
+    return RetriedStep(
+        files, [](void* s) { return (*static_cast<Step*>(s))(); }, &step);
+}
+
 // CheckReplaceable's answer for a target the program will not replace by its own rule: a folder,
 // a read-only, hidden or system file. No wait changes that, so it is not a brief lock; the player
 // is told access denied, as creating a file over it would be. Not a Win32 error: bit 29 marks an
@@ -85,10 +135,15 @@ inline constexpr SystemError kTargetRefused = 0x20000000u | win32::kAccessDenied
 // The real disk.
 FileSystem& DiskFileSystem();
 
-// One target file of an update and the new content staged beside it.
+class RunJournal;
+
+// One target file of an update and the new content staged beside it. Every file it makes, and
+// every step that changes a name, goes into the run's journal first; the files it makes carry the
+// journal's token in their names ("mg_gra3.mbl.<token>.tmp").
 class StagedFile {
 public:
-    StagedFile(FileSystem& files, AnsiString target);
+    // index: the target's place in the journal's list of targets.
+    StagedFile(FileSystem& files, AnsiString target, RunJournal& journal, std::size_t index);
     // Removes what it made and still holds: the temporary file, a backup placeholder. Never the
     // target, an old file kept under the backup name, or the user's files.
     ~StagedFile();
@@ -105,6 +160,10 @@ public:
     // EFCreateError(target, why) when no temporary file can be made, EWriteError(why) when the
     // write falls short or cannot be flushed.
     void Stage(const std::uint8_t* bytes, std::size_t size);
+    // After Stage: reads the staged file back from the disk and compares it with what was written,
+    // by size and CRC-32. Throws EWriteError::NotKept(target) when the disk gives back other bytes,
+    // EWriteError(why) when it cannot be read.
+    void ReadBack();
     // Puts the staged content in the target's place, keeping the old file as a backup (or, with
     // no old file, taking the free name; so too when the old file vanished since the check).
     // Throws EFCreateError(target, why), with the target as it was.
@@ -129,22 +188,24 @@ private:
         Finished,  // the new content in the target; nothing of the program's is left
     };
 
-    // Creates a new file under the first free name of the target's name, a number and ".tmp" or
-    // ".bak"; throws EFCreateError(target, why) when none can be made.
-    std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name);
+    // Creates a new file under the first free name of the target's name, the token (and a number
+    // on a later try) and ".tmp" or ".bak"; throws EFCreateError(target, why) when none can be made.
+    std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name, FileIdentity& identity);
     // Commit over an old file. False, with the state Staged again, when the old file has vanished
     // since the check.
     bool ReplaceOldFile();
-    // Runs step until it succeeds or fails for good, pausing while it meets a brief lock. One
-    // loop for every step: the step is a plain function and what it works on.
+    SystemError OldTargetIdentity(FileIdentity& identity);
     template <class Step>
     SystemError Retried(Step step) {
-        return RetriedStep([](void* s) { return (*static_cast<Step*>(s))(); }, &step);
+        return engine::Retried(files_, step);
     }
-    SystemError RetriedStep(SystemError (*step)(void*), void* context);
 
     FileSystem& files_;
     AnsiString target_;
+    RunJournal& journal_;
+    std::size_t index_;
+    FileIdentity temporaryId_, backupId_;  // as made; the temporary's size once staged
+    std::uint32_t crc32_ = 0;  // of the staged content
     AnsiString temporary_;  // the staged file, from Staged until Commit takes it
     AnsiString backup_;  // the placeholder, then the old file, from Reserved on
     State state_ = State::Unchecked;

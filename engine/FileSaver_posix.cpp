@@ -10,6 +10,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "engine/JournalStore.h"
 
 namespace setup::engine {
 namespace {
@@ -73,6 +76,103 @@ SystemError WriteAll(int fd, const void* bytes, std::size_t count) {
     return win32::kNoError;
 }
 
+SystemError IdentityOf(int fd, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return FromErrno(errno);
+    identity.volume = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    return win32::kNoError;
+}
+
+// Whether the name still holds the file open as fd: POSIX renames and deletes by name only, so
+// the check comes right before the step (ReplaceFile's side does it through the handle itself).
+bool NameHolds(const std::string& path, int fd) {
+    struct stat byName {
+    }, byHandle{};
+    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && byName.st_dev == byHandle.st_dev &&
+           byName.st_ino == byHandle.st_ino;
+}
+
+class PosixExisting final : public ExistingFile {
+public:
+    PosixExisting(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~PosixExisting() override { ::close(fd_); }
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(fd_, identity); }
+
+    SystemError RenameTo(const AnsiString& to) override {
+        const std::string target = NativePath(to);
+        if (!NameHolds(path_, fd_)) return win32::kFileNotFound;
+        // Never over a file that has the name: renameat2's no-replace, or a link where the file
+        // system has no such rename.
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+            if (::link(path_.c_str(), target.c_str()) != 0) return FromErrno(errno);
+            ::unlink(path_.c_str());
+        }
+        SyncFolderOf(target);
+        path_ = target;
+        return win32::kNoError;
+    }
+
+    SystemError Delete() override {
+        if (!NameHolds(path_, fd_)) return win32::kFileNotFound;
+        if (::unlink(path_.c_str()) != 0) return FromErrno(errno);
+        SyncFolderOf(path_);
+        return win32::kNoError;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// Reads with O_DIRECT, past the page cache, where the file system allows it (tmpfs does not);
+// otherwise drops the file's cached pages first, which the flush made clean, and reads through the
+// cache.
+class PosixReader final : public FileReader {
+public:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
+    PosixReader(int fd, bool direct, std::string path) : fd_(fd), direct_(direct), path_(std::move(path)) {
+        buffer_ = static_cast<std::uint8_t*>(std::aligned_alloc(4096, kBufferSize));
+    }
+    ~PosixReader() override {
+        ::close(fd_);
+        std::free(buffer_);
+    }
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(fd_, identity); }
+
+    SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
+        if (buffer_ == nullptr) return win32::kGenFailure;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_, kBufferSize);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINVAL && direct_ && offset_ == 0) {
+                // The volume refuses unbuffered reads after all: read it through the cache.
+                ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_DIRECT);
+                ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+                direct_ = false;
+                continue;
+            }
+            if (n < 0) return FromErrno(errno);
+            bytes = buffer_;
+            count = static_cast<std::size_t>(n);
+            offset_ += count;
+            return win32::kNoError;
+        }
+    }
+
+private:
+    int fd_;
+    bool direct_;
+    std::string path_;
+    std::uint8_t* buffer_ = nullptr;
+    std::uint64_t offset_ = 0;
+};
+
 class PosixFile final : public NewFile {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
@@ -81,6 +181,8 @@ public:
     SystemError Write(const std::uint8_t* bytes, std::size_t count) override { return WriteAll(fd_, bytes, count); }
 
     SystemError Flush() override { return Result(::fsync(fd_) == 0); }
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(fd_, identity); }
 
     SystemError Close() override {
         if (fd_ < 0) return win32::kNoError;
@@ -179,6 +281,35 @@ public:
         volume = folder;
         return win32::kNoError;
     }
+
+    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override {
+        const std::string native = NativePath(path);
+        const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno == ELOOP ? kTargetRefused : FromErrno(errno);
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            return kTargetRefused;
+        }
+        file = std::make_unique<PosixExisting>(fd, native);
+        return win32::kNoError;
+    }
+
+    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
+        const std::string native = NativePath(path);
+        bool direct = true;
+        int fd = ::open(native.c_str(), O_RDONLY | O_DIRECT | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EINVAL) {
+            direct = false;
+            fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        }
+        if (fd < 0) return FromErrno(errno);
+        reader = std::make_unique<PosixReader>(fd, direct, native);
+        return win32::kNoError;
+    }
+
+    JournalStore& Journals() override { return SystemJournals(); }
 
     void Pause(unsigned milliseconds) override {
         timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

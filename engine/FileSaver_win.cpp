@@ -3,14 +3,100 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/ScopedWin.h"
+#include "engine/JournalStore.h"
 
 namespace setup::engine {
 namespace {
 
 SystemError LastError(BOOL succeeded) { return succeeded ? win32::kNoError : GetLastError(); }
+
+SystemError IdentityOf(HANDLE handle, FileIdentity& identity, DWORD* attributes = nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return GetLastError();
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+    identity.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    if (attributes) *attributes = info.dwFileAttributes;
+    return win32::kNoError;
+}
+
+// A file checked and then renamed or deleted through the handle that was checked.
+class Win32Existing final : public ExistingFile {
+public:
+    explicit Win32Existing(ScopedFile file) : file_(std::move(file)) {}
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(file_.Get(), identity); }
+
+    SystemError RenameTo(const AnsiString& path) override {
+        const std::wstring name = AnsiToWide(path);
+        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
+        return LastError(
+            SetFileInformationByHandle(file_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())));
+    }
+
+    SystemError Delete() override {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        return LastError(
+            SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition));
+    }
+
+private:
+    ScopedFile file_;
+};
+
+// Reads without the system's cache (FILE_FLAG_NO_BUFFERING: whole sectors into a page-aligned
+// buffer); a volume that refuses that is read through the cache.
+class Win32Reader final : public FileReader {
+public:
+    static constexpr DWORD kBufferSize = 1 << 20;  // a whole number of sectors of any disk
+
+    Win32Reader(ScopedFile file, AnsiString path, bool unbuffered)
+        : file_(std::move(file)), path_(std::move(path)), unbuffered_(unbuffered) {
+        buffer_ =
+            static_cast<std::uint8_t*>(VirtualAlloc(nullptr, kBufferSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~Win32Reader() override {
+        if (buffer_) VirtualFree(buffer_, 0, MEM_RELEASE);
+    }
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(file_.Get(), identity); }
+
+    SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
+        if (!buffer_) return ERROR_NOT_ENOUGH_MEMORY;
+        DWORD read = 0;
+        if (!ReadFile(file_.Get(), buffer_, kBufferSize, &read, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_INVALID_PARAMETER || !unbuffered_ || offset_ != 0) return error;
+            // The volume takes no unbuffered reads after all: through the cache, from the start.
+            file_ = ScopedFile(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (!file_) return GetLastError();
+            unbuffered_ = false;
+            if (!ReadFile(file_.Get(), buffer_, kBufferSize, &read, nullptr)) return GetLastError();
+        }
+        bytes = buffer_;
+        count = read;
+        offset_ += read;
+        return win32::kNoError;
+    }
+
+private:
+    ScopedFile file_;
+    AnsiString path_;
+    bool unbuffered_;
+    std::uint8_t* buffer_ = nullptr;
+    std::uint64_t offset_ = 0;
+};
 
 class Win32File final : public NewFile {
 public:
@@ -25,6 +111,8 @@ public:
     }
 
     SystemError Flush() override { return LastError(FlushFileBuffers(handle_)); }
+
+    SystemError Identify(FileIdentity& identity) override { return IdentityOf(handle_, identity); }
 
     SystemError Close() override {
         if (handle_ == INVALID_HANDLE_VALUE) return win32::kNoError;
@@ -94,6 +182,39 @@ public:
         volume = GetVolumePathNameA(folder.c_str(), root, sizeof root) ? AnsiString(root) : folder;
         return win32::kNoError;
     }
+
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link or junction is opened itself, never what it points to,
+    // and then refused.
+    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override {
+        ScopedFile handle(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!handle) return GetLastError();
+        FileIdentity identity;
+        DWORD attributes = 0;
+        if (const SystemError error = IdentityOf(handle.Get(), identity, &attributes); error != win32::kNoError)
+            return error;
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return kTargetRefused;
+        file = std::make_unique<Win32Existing>(std::move(handle));
+        return win32::kNoError;
+    }
+
+    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
+        const DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT;
+        bool unbuffered = true;
+        ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    flags | FILE_FLAG_NO_BUFFERING, nullptr));
+        if (!file && GetLastError() == ERROR_INVALID_PARAMETER) {
+            unbuffered = false;
+            file = ScopedFile(
+                CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+        }
+        if (!file) return GetLastError();
+        reader = std::make_unique<Win32Reader>(std::move(file), path, unbuffered);
+        return win32::kNoError;
+    }
+
+    JournalStore& Journals() override { return SystemJournals(); }
 
     void Pause(unsigned milliseconds) override { Sleep(milliseconds); }
 

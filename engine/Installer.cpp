@@ -6,6 +6,8 @@
 #include "base/Path.h"
 #include "engine/ContainerFormat.h"
 #include "engine/FailureAdvice.h"
+#include "engine/Healing.h"
+#include "engine/Journal.h"
 #include "engine/StreamErrors.h"
 
 namespace setup::engine {
@@ -40,33 +42,14 @@ void CheckRoom(FileSystem& files, const AnsiString& gameFolder, const AnsiString
 
 // Decodes every payload and stages it beside its target, one at a time, so that only one payload
 // is held in memory at once.
-void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, PayloadResources& resources) {
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        MemoryStream output;
-        DecodeResource(UpdateSet[i].resourceName, resources, output);
-        staged[i]->Stage(output.Data(), output.Size());
-    }
-}
-
-}  // namespace
-
-void ApplyUpdate(AnsiString& gameFolder) { ApplyUpdate(gameFolder, ProgramPayloads(), DiskFileSystem()); }
-
-void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files) {
-    if (gameFolder.empty()) throw ERangeError();
-    AppendSeparator(gameFolder);
-
-    std::vector<std::unique_ptr<StagedFile>> staged;
-    for (const auto& entry : UpdateSet)
-        staged.push_back(std::make_unique<StagedFile>(files, JoinPath(gameFolder, entry.fileName)));
-
-    // Before anything is written: room for the new files, and no target held by a running game.
-    const std::uint64_t needed = RoomNeeded(resources);
-    CheckRoom(files, gameFolder, staged.front()->Target(), needed);
-    for (auto& file : staged) file->CheckTarget();
-
+void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, PayloadResources& resources, FileSystem& files,
+              const AnsiString& gameFolder, std::uint64_t needed) {
     try {
-        StageAll(staged, resources);
+        for (std::size_t i = 0; i < staged.size(); ++i) {
+            MemoryStream output;
+            DecodeResource(UpdateSet[i].resourceName, resources, output);
+            staged[i]->Stage(output.Data(), output.Size());
+        }
     } catch (const EWriteError& e) {
         // The disk filled up while staging (another program wrote meanwhile): say how much room
         // there is once our stages are gone again.
@@ -77,7 +60,54 @@ void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem
         if (files.FreeSpace(gameFolder, available, volume) != win32::kNoError) throw;
         throw EWriteError::NoRoom(volume, needed, available);
     }
-    CommitAll(staged);
+}
+
+}  // namespace
+
+void ApplyUpdate(AnsiString& gameFolder) { ApplyUpdate(gameFolder, ProgramPayloads(), DiskFileSystem()); }
+
+void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files) {
+    if (gameFolder.empty()) throw ERangeError();
+    AppendSeparator(gameFolder);
+    std::vector<AnsiString> names;
+    for (const auto& entry : UpdateSet) names.emplace_back(entry.fileName);
+
+    std::unique_ptr<JournalSlot> slot;
+    if (const SystemError error = files.Journals().Hold(gameFolder, slot); error != win32::kNoError)
+        throw EJournalError(error);
+    // A run cut off before this one: its folder made whole again before anything is written.
+    const auto leftovers = Heal(*slot, files, gameFolder, names);
+
+    RunJournal journal(*slot, files.Journals().NewToken());
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        staged.push_back(std::make_unique<StagedFile>(files, JoinPath(gameFolder, names[i]), journal, i));
+
+    // Before anything is written: room for the new files, and no target held by a running game.
+    const std::uint64_t needed = RoomNeeded(resources);
+    CheckRoom(files, gameFolder, staged.front()->Target(), needed);
+    for (auto& file : staged) file->CheckTarget();
+
+    journal.Begin(gameFolder, names, leftovers);
+    try {
+        StageAll(staged, resources, files, gameFolder, needed);
+        // What the disk kept, before any target is touched.
+        for (auto& file : staged) file->ReadBack();
+        CommitAll(staged);
+    } catch (...) {
+        staged.clear();
+        // Whatever the roll-back could not take away goes now, or with the next run.
+        try {
+            Heal(*slot, files, gameFolder, names);
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    try {
+        Heal(*slot, files, gameFolder, names);
+    } catch (const Exception&) {
+        // The set is in place; a backup that would not go is the next run's to remove.
+    }
 }
 
 }  // namespace setup::engine

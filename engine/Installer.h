@@ -23,14 +23,18 @@ namespace setup::engine {
 // installation: resource name, target file (and the digests the checks use).
 inline constexpr const auto& UpdateSet = kRecordedPayloads;
 
-// Installs every entry of UpdateSet into gameFolder (ANSI) as one step. First makes gameFolder
+// Installs every entry of UpdateSet into gameFolder (ANSI) as one step, under a journal
+// (engine/Journal.h) that lets the next run heal the folder should this one be cut off; it first
+// heals what an earlier run cut off left (engine/Healing.h). First makes gameFolder
 // end in "\", in place, unless its last character already is one; the target of each entry is
 // then gameFolder followed by the file name, byte for byte. Before anything is written it checks
 // that the volume has room for the new files and that no target is held by a running program
 // (waiting out a brief lock). Every payload is decoded, checked and staged beside its target
-// before any target is touched; then the targets are replaced in order, and when a later one fails
+// and read back from the disk before any target is touched; then the targets are replaced in
+// order, and when a later one fails
 // the earlier ones get their old content back. Throws ERangeError, before anything is written,
-// when gameFolder is empty; otherwise the failure of the step that failed, with every target as
+// when gameFolder is empty; EJournalError, before anything is made, when the journal cannot be
+// written; otherwise the failure of the step that failed, with every target as
 // it was and nothing of the program's left in the folder. May be called again after a failure and
 // then starts from the first entry.
 void ApplyUpdate(AnsiString& gameFolder);

@@ -25,4 +25,8 @@ EWriteError EWriteError::NoRoom(const AnsiString& volume, std::uint64_t neededBy
     return EWriteError(win32::kDiskFull, engine::NoRoomDetails(volume, neededBytes, freeBytes));
 }
 
+EWriteError EWriteError::NotKept(const AnsiString& path) {
+    return EWriteError(win32::kNoError, engine::NotKeptDetails(path));
+}
+
 }  // namespace setup

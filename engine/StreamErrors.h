@@ -33,6 +33,9 @@ public:
     // The volume lacks room for the update: the message of a failed write, with the room needed
     // and the room free below it.
     static EWriteError NoRoom(const AnsiString& volume, std::uint64_t neededBytes, std::uint64_t freeBytes);
+    // The file at path, read back from the disk, is not what was written to it: a failing or
+    // counterfeit drive.
+    static EWriteError NotKept(const AnsiString& path);
 
 private:
     EWriteError(SystemError cause, std::string details);

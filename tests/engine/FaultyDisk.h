@@ -22,7 +22,22 @@ namespace setup::engine::test {
 
 class FaultyDisk final : public FileSystem {
 public:
-    enum class Op { Check, CreateNew, Write, Flush, Close, Replace, MoveNew, MoveBack, Copy, Remove, Count };
+    enum class Op {
+        Check,
+        CreateNew,
+        Write,
+        Flush,
+        Close,
+        Replace,
+        MoveNew,
+        MoveBack,
+        Copy,
+        Remove,
+        ReadBack,
+        Rename,
+        Delete,
+        Count
+    };
     struct Fault {
         Op op;
         int call;  // from 1
@@ -86,9 +101,67 @@ public:
         }
         return error;
     }
+    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override {
+        const SystemError error = disk_.OpenExisting(path, file);
+        if (error == win32::kNoError) file = std::make_unique<FaultyExisting>(std::move(file), *this);
+        return error;
+    }
+    // The disk gives back the staged file with one byte changed when changeReadBack names the
+    // file's number among the reads back (from 1).
+    int changeReadBack = 0;
+    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
+        const SystemError error = Fail(Op::ReadBack, [&] { return disk_.OpenReadBack(path, reader); });
+        if (error == win32::kNoError && Calls(Op::ReadBack) == changeReadBack)
+            reader = std::make_unique<ChangingReader>(std::move(reader));
+        return error;
+    }
+    JournalStore& Journals() override { return disk_.Journals(); }
     void Pause(unsigned milliseconds) override { paused_ += milliseconds; }
 
 private:
+    // Changes the middle byte of what it reads, as a drive that does not keep what it was given.
+    class ChangingReader final : public FileReader {
+    public:
+        explicit ChangingReader(std::unique_ptr<FileReader> reader) : reader_(std::move(reader)) {}
+        SystemError Identify(FileIdentity& identity) override {
+            const SystemError error = reader_->Identify(identity);
+            middle_ = identity.size / 2;
+            return error;
+        }
+        SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
+            const SystemError error = reader_->Read(bytes, count);
+            if (error == win32::kNoError && middle_ >= offset_ && middle_ < offset_ + count) {
+                copy_.assign(bytes, bytes + count);
+                copy_[middle_ - offset_] ^= 0x20;
+                bytes = copy_.data();
+            }
+            offset_ += count;
+            return error;
+        }
+
+    private:
+        std::unique_ptr<FileReader> reader_;
+        std::vector<std::uint8_t> copy_;
+        std::uint64_t middle_ = 0, offset_ = 0;
+    };
+
+    // Renames and deletes through a checked handle, the healing's steps.
+    class FaultyExisting final : public ExistingFile {
+    public:
+        FaultyExisting(std::unique_ptr<ExistingFile> file, FaultyDisk& disk) : file_(std::move(file)), disk_(disk) {}
+        SystemError Identify(FileIdentity& identity) override { return file_->Identify(identity); }
+        SystemError RenameTo(const AnsiString& path) override {
+            return disk_.Fail(Op::Rename, [&] { return file_->RenameTo(path); });
+        }
+        SystemError Delete() override {
+            return disk_.Fail(Op::Delete, [&] { return file_->Delete(); });
+        }
+
+    private:
+        std::unique_ptr<ExistingFile> file_;
+        FaultyDisk& disk_;
+    };
+
     class FaultyFile final : public NewFile {
     public:
         FaultyFile(std::unique_ptr<NewFile> file, FaultyDisk& disk) : file_(std::move(file)), disk_(disk) {}
@@ -101,6 +174,7 @@ private:
         SystemError Flush() override {
             return disk_.Fail(Op::Flush, [&] { return file_->Flush(); });
         }
+        SystemError Identify(FileIdentity& identity) override { return file_->Identify(identity); }
         SystemError Close() override {
             // The handle is closed either way, as a failing CloseHandle leaves it.
             const SystemError closed = file_->Close();

@@ -760,20 +760,28 @@ TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
     EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
 }
 
-// Should the old first file not go back at all, its bytes are never lost: they stay in the
-// backup, the one file the program leaves behind.
-TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackup) {
+// Should the old first file not go back at all, neither by the roll-back nor by the healing that
+// follows it, its bytes are never lost: they stay in the backup, which the journal still names,
+// and the next run puts them back before it installs the set.
+TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackupForTheNextRun) {
     TempFolder folder;
     const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
     test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
     test::WriteBytes(folder / "mg_data2.mbl", oldData2);
     AnsiString gameFolder = folder.Path();
-    FaultyDisk disk({{Op::Replace, 2}, {Op::MoveBack, 1}, {Op::Copy, 1}});
+    FaultyDisk disk(FaultyDisk::Faults{{Op::Replace, 2}, {Op::MoveBack, 1}, {Op::Copy, 1}, {Op::Delete, 1}});
     EXPECT_THROW(ApplyUpdate(gameFolder, ProgramPayloads(), disk), EFCreateError);
     EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-    EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl.1.bak", oldGra3));
     EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
-    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl", "mg_gra3.mbl.1.bak"}));
+    const auto names = test::List(folder.Path());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names[2].starts_with("mg_gra3.mbl.") && names[2].ends_with(".bak")) << names[2];
+    EXPECT_TRUE(test::FileHolds(folder / names[2], oldGra3));
+
+    ApplyUpdate(gameFolder);
+    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
+    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
 }
 
 }  // namespace

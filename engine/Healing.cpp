@@ -1,0 +1,153 @@
+#include "engine/Healing.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace setup::engine {
+namespace {
+
+// What a name holds now: nothing, a file with its identity, or something never ours (a folder, a
+// link, a junction), opened for the checks and the one step that may follow.
+struct Look {
+    std::unique_ptr<ExistingFile> file;
+    FileIdentity identity;
+    bool present = false;
+    bool plainFile = false;
+
+    bool Holds(const std::optional<FileIdentity>& id) const { return plainFile && id && identity.SameFile(*id); }
+};
+
+Look LookAt(FileSystem& files, const AnsiString& path) {
+    Look look;
+    SystemError error = Retried(files, [&] { return files.OpenExisting(path, look.file); });
+    if (error == win32::kNoError) error = look.file->Identify(look.identity);
+    if (error == win32::kFileNotFound || error == win32::kPathNotFound) return look;
+    look.present = true;
+    if (error == kTargetRefused) {
+        look.file.reset();
+        return look;
+    }
+    if (error != win32::kNoError) throw EFCreateError(path, error);
+    look.plainFile = true;
+    return look;
+}
+
+// Where one target stands.
+enum class Standing {
+    New,  // holds its staged file
+    Old,  // holds its old file (or nothing, as before), or was never touched
+    Restorable,  // empty, its old file under the backup name
+    Foreign,  // holds a file the run did not put there, or lost its old one to someone else
+};
+
+struct Judged {
+    Standing standing;
+    Look target;
+};
+
+Judged Judge(FileSystem& files, const AnsiString& folder, const JournalTarget& t) {
+    Judged j{Standing::Old, LookAt(files, folder + t.name)};
+    const Look& now = j.target;
+    if (!t.step) {
+        j.standing = Standing::Old;  // no name was changed
+    } else if (now.Holds(t.step->temporary) && now.identity.size == t.stagedSize) {
+        j.standing = Standing::New;
+    } else if (!t.step->old) {
+        j.standing = now.present ? Standing::Foreign : Standing::Old;
+    } else if (now.Holds(t.step->old) && now.identity.size == t.step->old->size) {
+        j.standing = Standing::Old;
+    } else if (!now.present && t.backup && LookAt(files, folder + t.backup->name).Holds(t.step->old)) {
+        j.standing = Standing::Restorable;
+    } else {
+        j.standing = Standing::Foreign;
+    }
+    return j;
+}
+
+void Check(SystemError error, const AnsiString& path) {
+    if (error != win32::kNoError) throw EFCreateError(path, error);
+}
+
+// Gives the target its old file back: the new one deleted through its own handle, then the old
+// one renamed through its own. Cut off between the two, the target is Restorable next time.
+void RollBack(FileSystem& files, const AnsiString& folder, const JournalTarget& t, Judged& j) {
+    const AnsiString path = folder + t.name;
+    if (j.standing == Standing::New) {
+        if (t.step->old) {
+            Look backup = LookAt(files, folder + t.backup->name);
+            // Without its old file the target cannot go back; the new one at least is whole.
+            if (!backup.Holds(t.step->old)) return;
+            Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
+            j.target.file.reset();
+            Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
+        } else {
+            Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
+        }
+    } else if (j.standing == Standing::Restorable) {
+        Look backup = LookAt(files, folder + t.backup->name);
+        Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
+    }
+}
+
+// Removes the file of the run's at name when it is the one recorded (or, never recorded as made,
+// an empty file, as the creation leaves it); adds it to leftovers when it will not go.
+void RemoveOwn(FileSystem& files, const AnsiString& folder, OwnRole role, const AnsiString& name,
+               const std::vector<FileIdentity>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers) {
+    Look look = LookAt(files, folder + name);
+    if (!look.plainFile) return;
+    const bool recorded = std::any_of(ours.begin(), ours.end(), [&](const FileIdentity& id) { return look.Holds(id); });
+    if (!recorded && !(emptyIsOurs && look.identity.size == 0)) return;
+    if (Retried(files, [&] { return look.file->Delete(); }) != win32::kNoError)
+        leftovers.push_back({role, name, look.identity});
+}
+
+}  // namespace
+
+std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const AnsiString& gameFolder,
+                                  std::span<const AnsiString> targets) {
+    std::string bytes;
+    if (const SystemError error = slot.Read(bytes); error != win32::kNoError) throw EJournalError(error);
+    JournalState state;
+    if (ReadJournal(bytes, gameFolder, targets, state) != JournalReading::Sound) return {};
+
+    std::vector<Judged> judged;
+    for (const auto& t : state.targets) judged.push_back(Judge(files, gameFolder, t));
+    const auto is = [&](std::initializer_list<Standing> among) {
+        return [among](const Judged& j) { return std::find(among.begin(), among.end(), j.standing) != among.end(); };
+    };
+    const bool complete = std::any_of(judged.begin(), judged.end(), is({Standing::New})) &&
+                          std::all_of(judged.begin(), judged.end(), is({Standing::New, Standing::Foreign}));
+    if (!complete)
+        for (std::size_t i = 0; i < judged.size(); ++i) RollBack(files, gameFolder, state.targets[i], judged[i]);
+    judged.clear();  // every handle closed before the removals
+
+    std::vector<JournalLeftover> leftovers;
+    for (const auto& t : state.targets) {
+        if (t.temporary) {
+            std::vector<FileIdentity> ours;
+            if (t.temporary->made) ours.push_back(*t.temporary->made);
+            RemoveOwn(files, gameFolder, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers);
+        }
+        if (t.backup) {
+            // The placeholder; with the new set standing, also the old file it came to hold. In a
+            // roll-back an old file still there could not go back: its target holds the player's
+            // file, and it is the player's now.
+            std::vector<FileIdentity> ours;
+            if (t.backup->made) ours.push_back(*t.backup->made);
+            if (complete && t.step && t.step->old) ours.push_back(*t.step->old);
+            RemoveOwn(files, gameFolder, OwnRole::Backup, t.backup->name, ours, !t.backup->made, leftovers);
+        }
+    }
+    for (const auto& leftover : state.leftovers)
+        RemoveOwn(files, gameFolder, leftover.role, leftover.name, {leftover.identity}, false, leftovers);
+
+    std::string rest;
+    if (!leftovers.empty()) {
+        rest = journal_record::Begin(gameFolder, state.token, targets);
+        for (const auto& leftover : leftovers) rest += journal_record::Leftover(leftover);
+    }
+    if (const SystemError error = slot.Rewrite(rest); error != win32::kNoError) throw EJournalError(error);
+    return leftovers;
+}
+
+}  // namespace setup::engine

@@ -1,0 +1,131 @@
+// The journal of one update: what the run made in the game folder and what it was about to do,
+// written ahead of every step, so that a run cut off by a crash, a kill or a power failure can be
+// judged by the next one (engine/Healing.h).
+//
+// A journal is a list of records, each on the disk before the step it announces:
+//
+//   record     u32 body length | body | u32 CRC-32 of the body          (little-endian)
+//   body       u8 kind, then the fields of the kind:
+//     Begin      text folder, text token, u8 n, n x text target file name
+//     Creating   u8 target, u8 role, text file name       before a file of the run is made
+//     Made       u8 target, u8 role, identity             once it is made (empty)
+//     Staged     u8 target, u64 size, u32 CRC-32          the new content written and flushed
+//     Step       u8 target, u8 with old file, identity temporary, then, with an old file, the
+//                identities of the old file and of the backup placeholder: before ReplaceFile,
+//                or (no old file) before the move into the free name
+//     Leftover   u8 role, text file name, identity        a file of an earlier run still to go
+//   text       u16 length, bytes (ANSI)
+//   identity   u64 volume, u64 file, u64 size
+//
+// A record cut short at the end is a write the power failure tore: the journal ends before it.
+// Anything else out of shape refuses the whole journal, and nothing is done on its word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/FileSaver.h"
+#include "engine/JournalStore.h"
+#include "engine/StreamErrors.h"
+
+namespace setup {
+
+// The journal could not be written: its place refused, or its drive full. Nothing was made yet.
+class EJournalError : public EStreamError {
+public:
+    explicit EJournalError(SystemError cause);
+};
+
+}  // namespace setup
+
+namespace setup::engine {
+
+enum class OwnRole : std::uint8_t { Temporary = 1, Backup = 2 };
+
+// A file the run made: its name, and its identity once it was made.
+struct OwnFile {
+    AnsiString name;
+    std::optional<FileIdentity> made;
+};
+
+// What the journal says of one target.
+struct JournalTarget {
+    AnsiString name;  // in the game folder
+    std::optional<OwnFile> temporary, backup;
+    std::optional<std::uint64_t> stagedSize;
+    struct Step {
+        std::optional<FileIdentity> old;  // the old target; none when it took a free name
+        FileIdentity temporary;
+        std::optional<FileIdentity> backup;
+    };
+    std::optional<Step> step;  // the replacement or move that was announced
+};
+
+struct JournalLeftover {
+    OwnRole role;
+    AnsiString name;
+    FileIdentity identity;
+};
+
+struct JournalState {
+    AnsiString folder;  // ending in "\"
+    AnsiString token;
+    std::vector<JournalTarget> targets;
+    std::vector<JournalLeftover> leftovers;
+};
+
+enum class JournalReading {
+    None,  // no journal, or one that ends before its first record
+    Sound,
+    Refused,  // out of shape, of another folder, or naming files the run cannot have made
+};
+
+// Reads a journal's bytes for the update of gameFolder (ending in "\"), whose targets may only be
+// of the names in targets. The names of the run's own files must be a target's name, a dot and
+// the token, then ".tmp" or ".bak" as their role says (with a number between on a second try).
+JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolder, std::span<const AnsiString> targets,
+                           JournalState& state);
+
+bool IsOwnFileName(const AnsiString& name, const AnsiString& target, const AnsiString& token, OwnRole role);
+
+// The journal of the run that is going: each call puts its record on the disk before it returns,
+// and throws EJournalError when it cannot.
+class RunJournal {
+public:
+    RunJournal(JournalSlot& slot, AnsiString token) : slot_(slot), token_(std::move(token)) {}
+    const AnsiString& Token() const { return token_; }
+
+    // The journal's first record, written over whatever the slot held, with the files an earlier
+    // run left that are still to go.
+    void Begin(const AnsiString& folder, std::span<const AnsiString> targets,
+               std::span<const JournalLeftover> leftovers);
+    void Creating(std::size_t target, OwnRole role, const AnsiString& name);
+    void Made(std::size_t target, OwnRole role, const FileIdentity& identity);
+    void Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
+    void Replacing(std::size_t target, const FileIdentity& old, const FileIdentity& temporary,
+                   const FileIdentity& backup);
+    void MovingIn(std::size_t target, const FileIdentity& temporary);
+
+private:
+    void Put(const std::string& body);
+    JournalSlot& slot_;
+    AnsiString token_;
+};
+
+// The bodies of records, framed, for the writer and for tests that plant journals.
+namespace journal_record {
+std::string Frame(const std::string& body);
+std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets);
+std::string Creating(std::size_t target, OwnRole role, const AnsiString& name);
+std::string Made(std::size_t target, OwnRole role, const FileIdentity& identity);
+std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
+std::string Replacing(std::size_t target, const std::optional<FileIdentity>& old, const FileIdentity& temporary,
+                      const std::optional<FileIdentity>& backup);
+std::string Leftover(const JournalLeftover& leftover);
+}  // namespace journal_record
+
+}  // namespace setup::engine
