@@ -1,8 +1,9 @@
 # Entry points. `make test` and `make run` do all set-up on a fresh Debian machine themselves.
 #   make test   install what is missing, build every configuration, run every test
 #   make run    install what is missing, build SETUP.exe and show it under Wine with a demo game
-#   make dist   release executables of both Windows builds with their SHA-256 list; see README,
-#               Releasing (SETUP_DEMO_RELEASE=1, SETUP_SIGN_PKCS12=..., passed on to make-dist.sh)
+#   make dist   release executables of both Windows builds with their SHA-256 list; see
+#               docs/releasing.md (SETUP_DEMO_RELEASE=1, SETUP_SIGN_PKCS12=..., passed on to
+#               make-dist.sh)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -euo pipefail -c

@@ -3,7 +3,7 @@
 
 #include "app/Unit1.h"
 #include "app/Unit3.h"
-#include "app/startup/DllSearchHardening.h"
+#include "app/runtime/DllSearchHardening.h"
 #include "toolkit/Application.h"
 
 namespace setup {

@@ -7,12 +7,28 @@
 # that `make test` runs it over the Windows sources too.
 option(SETUP_FILE_BY_FILE "Compile every product source once more on its own, as a check" OFF)
 
-# setup_file_by_file(<target>...): the check over these targets, as <target>_file_by_file.
+# setup_file_by_file(<dir>...): the check over every target that these folders and their
+# subfolders define with C++ sources, each as <target>_file_by_file. The targets are found, not
+# listed, so that a new library is checked the day it is added.
 function(setup_file_by_file)
   if(NOT SETUP_FILE_BY_FILE)
     return()
   endif()
-  foreach(target ${ARGN})
+  set(targets)
+  set(dirs ${ARGN})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    get_directory_property(defined DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+    get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+    list(APPEND targets ${defined})
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()   # interface libraries and custom targets compile nothing
+    endif()
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     set(files)
@@ -28,6 +44,9 @@ function(setup_file_by_file)
         list(APPEND files ${source})
       endif()
     endforeach()
+    if(NOT files)
+      continue()   # resource scripts only
+    endif()
     set(check ${target}_file_by_file)
     add_library(${check} OBJECT ${files})
     set_target_properties(${check} PROPERTIES UNITY_BUILD OFF)

@@ -27,8 +27,10 @@ if(SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
   # file its prefix shares with the others.
   set(template ${SETUP_WINE_DIR}/wineprefix-template)
   file(MAKE_DIRECTORY ${SETUP_WINE_DIR})
+  # The build reaches the shared template through a link of that name in its own folder.
+  # CREATE_LINK replaces a file there but fails on a folder, so whatever is there goes first.
   if(NOT IS_SYMLINK ${CMAKE_BINARY_DIR}/wineprefix-template)
-    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/wineprefix-template)   # a template of the build's own, as before
+    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/wineprefix-template)
     file(CREATE_LINK ${template} ${CMAKE_BINARY_DIR}/wineprefix-template SYMBOLIC)
   endif()
   add_test(NAME wineprefix_template COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh make ${template})

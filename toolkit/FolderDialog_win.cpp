@@ -30,7 +30,6 @@ AnsiString CurrentFolder() {
     return path;
 }
 
-// The subfolders of folder, ordered by name as the user reads it (case ignored).
 // Orders two names (through pointers, as qsort hands them over) as Explorer lists them.
 int CompareNames(const void* a, const void* b) {
     const AnsiString& x = **static_cast<AnsiString* const*>(a);
@@ -40,6 +39,7 @@ int CompareNames(const void* a, const void* b) {
     return order == 0 ? 0 : order - CSTR_EQUAL;  // less, equal, greater as -1, 0, 1
 }
 
+// The subfolders of folder, ordered by name as the user reads it (case ignored).
 std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     std::vector<AnsiString> names;
     WIN32_FIND_DATAA found;

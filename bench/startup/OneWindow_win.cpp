@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #ifdef ONE_WINDOW_PACKAGED
-#include "app/startup/DllSearchHardening.h"
+#include "app/runtime/DllSearchHardening.h"
 #endif
 
 namespace {

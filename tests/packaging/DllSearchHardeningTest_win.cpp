@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/startup/DllSearchHardening.h"
+#include "app/runtime/DllSearchHardening.h"
 
 namespace {
 

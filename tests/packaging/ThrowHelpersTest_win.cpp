@@ -1,5 +1,5 @@
 // The runtime's throw helpers as the shipped executables link them
-// (app/startup/ThrowHelpers_win.cpp): still exceptions, of the kinds their callers
+// (app/runtime/ThrowHelpers_win.cpp): still exceptions, of the kinds their callers
 // catch, with the library's message.
 #include <gtest/gtest.h>
 

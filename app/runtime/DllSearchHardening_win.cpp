@@ -1,4 +1,4 @@
-#include "app/startup/DllSearchHardening.h"
+#include "app/runtime/DllSearchHardening.h"
 
 #include <windows.h>
 
