@@ -97,9 +97,7 @@ private:
     public:
         Slot(std::unique_ptr<JournalSlot> slot, StoppingDisk& disk) : slot_(std::move(slot)), disk_(disk) {}
         SystemError Read(std::string& bytes) override { return disk_.stopped_ ? kDead : slot_->Read(bytes); }
-        SystemError Append(const std::string& bytes) override {
-            return disk_.Change() ? slot_->Append(bytes) : kDead;
-        }
+        SystemError Append(const std::string& bytes) override { return disk_.Change() ? slot_->Append(bytes) : kDead; }
         SystemError Rewrite(const std::string& bytes) override {
             return disk_.Change() ? slot_->Rewrite(bytes) : kDead;
         }
@@ -132,9 +130,7 @@ private:
         SystemError Identify(FileIdentity& identity) override {
             return disk_.stopped_ ? kDead : file_->Identify(identity);
         }
-        SystemError RenameTo(const AnsiString& path) override {
-            return disk_.Change() ? file_->RenameTo(path) : kDead;
-        }
+        SystemError RenameTo(const AnsiString& path) override { return disk_.Change() ? file_->RenameTo(path) : kDead; }
         SystemError Delete() override { return disk_.Change() ? file_->Delete() : kDead; }
 
     private:

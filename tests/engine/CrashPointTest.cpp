@@ -1,0 +1,110 @@
+// Updates cut off at every moment that changes the disk, as a crash or a kill would cut them off,
+// on the real disk: each leaves a folder that is whole or that the journal lets heal; the next
+// update, itself cut off at every moment of its healing, and then one run to the end, leave the
+// new set and exactly the player's files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameFolderState.h"
+#include "StoppingDisk.h"
+#include "TestFiles.h"
+#include "engine/Healing.h"
+#include "engine/Installer.h"
+
+namespace setup::engine {
+namespace {
+
+using test::FolderState;
+using test::StoppingDisk;
+using test::TempFolder;
+
+struct StartFolder {
+    const char* what;
+    std::map<AnsiString, std::string> files;
+};
+
+std::vector<StartFolder> StartFolders() {
+    const std::string oldGra3(3000, 'g'), oldData2(4000, 'd'), base = "base data";
+    return {
+        {"both targets present", {{"mg_gra3.mbl", oldGra3}, {"mg_data2.mbl", oldData2}, {"mg_data.mbl", base}}},
+        {"mg_gra3.mbl missing", {{"mg_data2.mbl", oldData2}, {"mg_data.mbl", base}}},
+        {"the player's own .tmp and .bak",
+         {{"mg_gra3.mbl", oldGra3},
+          {"mg_data2.mbl", oldData2},
+          {"mg_gra3.mbl.tmp", "player's tmp"},
+          {"mg_gra3.mbl.1.bak", "player's bak"}}},
+    };
+}
+
+// The update of the folder, stopped before its change number stopAt (0: run to the end).
+int RunUpdate(const AnsiString& folder, int stopAt) {
+    StoppingDisk disk(stopAt);
+    AnsiString gameFolder = folder;
+    try {
+        ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+    } catch (const Exception&) {
+        EXPECT_TRUE(disk.Stopped()) << "failed without being cut off";
+    }
+    return disk.Changes();
+}
+
+// The healing alone, as the next update starts with it, stopped before its change number stopAt.
+int RunHealing(const AnsiString& folder, int stopAt) {
+    StoppingDisk disk(stopAt);
+    std::unique_ptr<JournalSlot> slot;
+    EXPECT_EQ(disk.Journals().Hold(test::JournalKey(folder), slot), win32::kNoError);
+    const auto targets = test::TargetNames();
+    try {
+        Heal(*slot, disk, test::JournalKey(folder), targets);
+    } catch (const Exception&) {
+        EXPECT_TRUE(disk.Stopped()) << "the healing failed without being cut off";
+    }
+    return disk.Changes();
+}
+
+TEST(CutOffUpdate, EveryCrashPointHealsAtTheNextRun) {
+    int tried = 0;
+    for (const auto& start : StartFolders()) {
+        SCOPED_TRACE(start.what);
+        TempFolder folder;
+        const FolderState before{start.files, ""};
+        test::PutState(folder.Path(), before);
+        const int changes = RunUpdate(folder.Path(), 0);
+        ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
+        ASSERT_GT(changes, 10);
+
+        // Files are known by their identities, which a copy would not keep: each cut-off state is
+        // made again by the same cut-off run rather than put back from a snapshot.
+        const auto cutOff = [&](int k) {
+            test::PutState(folder.Path(), before);
+            RunUpdate(folder.Path(), k);
+        };
+        for (int k = 1; k <= changes; ++k) {
+            SCOPED_TRACE("cut off before change " + std::to_string(k) + " of " + std::to_string(changes));
+            cutOff(k);
+            ASSERT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
+            RunUpdate(folder.Path(), 0);
+            ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
+            ++tried;
+
+            // The next update's healing cut off at each of its own changes.
+            cutOff(k);
+            const int healing = RunHealing(folder.Path(), 0);
+            for (int j = 1; j <= healing; ++j) {
+                SCOPED_TRACE("its healing cut off before change " + std::to_string(j));
+                cutOff(k);
+                RunHealing(folder.Path(), j);
+                ASSERT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
+                RunUpdate(folder.Path(), 0);
+                ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
+                ++tried;
+            }
+        }
+    }
+    std::printf("cut-off updates healed: %d\n", tried);
+}
+
+}  // namespace
+}  // namespace setup::engine
