@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/FileSaver.h"
+#include "engine/JournalStore.h"
 
 namespace setup::engine::test {
 
@@ -115,7 +116,9 @@ public:
             reader = std::make_unique<ChangingReader>(std::move(reader));
         return error;
     }
-    JournalStore& Journals() override { return disk_.Journals(); }
+    // The journal's place refused (at Hold), or its writes failing (a full drive), with this error.
+    SystemError journalHoldError = win32::kNoError, journalWriteError = win32::kNoError;
+    JournalStore& Journals() override { return journals_; }
     void Pause(unsigned milliseconds) override { paused_ += milliseconds; }
 
 private:
@@ -201,7 +204,38 @@ private:
         return fault ? *fault : call();
     }
 
+    class Journals final : public JournalStore {
+    public:
+        explicit Journals(FaultyDisk& disk) : disk_(disk) {}
+        SystemError Hold(const AnsiString& folder, std::unique_ptr<JournalSlot>& slot) override {
+            if (disk_.journalHoldError != win32::kNoError) return disk_.journalHoldError;
+            const SystemError error = disk_.disk_.Journals().Hold(folder, slot);
+            if (error == win32::kNoError) slot = std::make_unique<Slot>(std::move(slot), disk_);
+            return error;
+        }
+        AnsiString NewToken() override { return disk_.disk_.Journals().NewToken(); }
+
+    private:
+        FaultyDisk& disk_;
+    };
+    class Slot final : public JournalSlot {
+    public:
+        Slot(std::unique_ptr<JournalSlot> slot, FaultyDisk& disk) : slot_(std::move(slot)), disk_(disk) {}
+        SystemError Read(std::string& bytes) override { return slot_->Read(bytes); }
+        SystemError Append(const std::string& bytes) override {
+            return disk_.journalWriteError != win32::kNoError ? disk_.journalWriteError : slot_->Append(bytes);
+        }
+        SystemError Rewrite(const std::string& bytes) override {
+            return disk_.journalWriteError != win32::kNoError ? disk_.journalWriteError : slot_->Rewrite(bytes);
+        }
+
+    private:
+        std::unique_ptr<JournalSlot> slot_;
+        FaultyDisk& disk_;
+    };
+
     FileSystem& disk_ = DiskFileSystem();
+    Journals journals_{*this};
     std::map<std::pair<Op, int>, SystemError> faults_;
     std::map<std::pair<Op, int>, std::function<void()>> meanwhile_;
     int calls_[static_cast<int>(Op::Count)] = {};
