@@ -1,12 +1,11 @@
 #include "engine/FailureAdvice.h"
 
 namespace setup::engine {
-namespace {
 
 // Whole sentences, not pieced together at run time: the texts read as they are written here.
 #define PRESS_AGAIN "もう一度 [アップデート開始] を押してください。"
 
-const char* Advice(Obstacle obstacle) {
+const char* ObstacleAdvice(Obstacle obstacle) {
     switch (obstacle) {
     case Obstacle::FileInUse:
         return "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
@@ -25,8 +24,6 @@ const char* Advice(Obstacle obstacle) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 Obstacle ObstacleOf(SystemError error) {
     switch (error) {
@@ -52,7 +49,7 @@ Obstacle ObstacleOf(SystemError error) {
 std::string FailureDetails(SystemError error) {
     if (error == win32::kNoError) return {};
     std::string details = SystemErrorText(error);
-    if (const char* advice = Advice(ObstacleOf(error))) {
+    if (const char* advice = ObstacleAdvice(ObstacleOf(error))) {
         details += '\n';
         details += advice;
     }
@@ -73,7 +70,7 @@ std::string NoRoomDetails(const AnsiString& volume, std::uint64_t neededBytes, s
     details += "ですが、アップデートには ";
     append(details, neededBytes, Rounding::Up);
     details += "必要です。\n";
-    details += Advice(Obstacle::NoRoom);
+    details += ObstacleAdvice(Obstacle::NoRoom);
     return details;
 }
 

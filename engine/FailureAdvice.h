@@ -19,6 +19,9 @@ enum class Obstacle { Other, FileInUse, NoRoom, FolderGone, AccessDenied, WriteP
 
 Obstacle ObstacleOf(SystemError error);
 
+// The line of what to do about obstacle (UTF-8); nullptr for Obstacle::Other, which has none.
+const char* ObstacleAdvice(Obstacle obstacle);
+
 // The lines below the message for a step that failed with error (UTF-8, "\n" between lines):
 // SystemErrorText(error), then the advice for its obstacle, if it has one. Empty for kNoError.
 std::string FailureDetails(SystemError error);

@@ -13,10 +13,6 @@
 namespace setup::engine {
 namespace {
 
-// Room for file system overhead beside the files themselves: the clusters their last bytes
-// round up to and the folder entries of the stages and backups.
-constexpr std::uint64_t kRoomMargin = 64 * 1024;
-
 // The room the staged files take: every payload's decoded size, from its container's header. A
 // header that cannot be read counts nothing here; decoding the payload reports it.
 std::uint64_t RoomNeeded(PayloadResources& resources) {

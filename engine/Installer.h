@@ -1,6 +1,8 @@
 // The update: the fixed set of payloads and the files they become in the game folder.
 #pragma once
 
+#include <cstdint>
+
 #include "PayloadDigests.h"
 #include "base/Exception.h"
 #include "base/TextCodec.h"
@@ -22,6 +24,11 @@ namespace setup::engine {
 // The payloads of resources/payloads/manifest.txt, in its order, which is the order of
 // installation: resource name, target file (and the digests the checks use).
 inline constexpr const auto& UpdateSet = kRecordedPayloads;
+
+// The room the update asks of the volume beyond the decoded sizes of UpdateSet: file system
+// overhead beside the files themselves, the clusters their last bytes round up to and the folder
+// entries of the stages and backups.
+inline constexpr std::uint64_t kRoomMargin = 64 * 1024;
 
 // Installs every entry of UpdateSet into gameFolder (ANSI) as one step, under a journal
 // (engine/Journal.h) that lets the next run heal the folder should this one be cut off; it first

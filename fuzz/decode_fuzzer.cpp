@@ -1,7 +1,7 @@
 // Arbitrary bytes as a payload container, through the header check and the decoder as the
 // installer runs them. The decoder must stay inside its buffers (the sanitizers watch), finish,
 // append exactly DecodedSize bytes in 16,384-byte blocks and one shorter rest, and agree in
-// everything with the byte-by-byte algorithm; the checks must accept what decodes exactly and
+// everything with the byte-by-byte algorithm, the state at each call out included; the checks must accept what decodes exactly and
 // refuse what was not consumed exactly.
 #include <cstdint>
 #include <span>
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const test::ReferenceRun reference = test::ReferenceDecode(container);
     FUZZ_ASSERT(run.output == reference.run.output);
     FUZZ_ASSERT(run.appends == reference.run.appends);
+    FUZZ_ASSERT(run.callOuts == reference.run.callOuts);
     FUZZ_ASSERT(run.consumed == reference.run.consumed);
     FUZZ_ASSERT(state == reference.state);
 

@@ -4,9 +4,12 @@
 #                         the stand-in maker and the tests only (tools/standin)
 #   payloads.rc           Windows: the containers as RT_RCDATA resources named after the payload
 #   EmbeddedPayloads.cpp  elsewhere: the containers' bytes and FindEmbeddedPayload
-# Variables: MANIFEST (the embedded payloads), STANDIN_MANIFEST (resources/payloads/manifest.txt;
-# the same file unless the build packed the game data), CONTAINER_DIR (holds NAME.yp), OUT_DIR,
-# STAND_INS (ON when the containers are the stand-ins).
+# Variables: WHAT, OUT_DIR and
+# - for WHAT=standins (StandInRecords.h alone, which needs no container, so that the stand-in
+#   maker builds before the containers it makes): STANDIN_MANIFEST (resources/payloads/
+#   manifest.txt), STAND_INS (ON when the containers embedded are the stand-ins);
+# - for WHAT=payloads (the rest): MANIFEST (the embedded payloads; manifest.txt unless the build
+#   packed the game data), CONTAINER_DIR (holds NAME.yp).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/PayloadManifest.cmake)
 
@@ -19,10 +22,46 @@ function(payload_records prefix out)
   set(${out} "${rows}" PARENT_SCOPE)
 endfunction()
 
+# Written only when changed, so that an unchanged payload rebuilds nothing.
+function(write_if_changed path content)
+  file(WRITE ${path}.new "${content}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
+  file(REMOVE ${path}.new)
+endfunction()
+
+if(WHAT STREQUAL "standins")
+  setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
+  payload_records(standin standin_records)
+  if(STAND_INS)
+    set(stand_ins true)
+  else()
+    set(stand_ins false)
+  endif()
+  write_if_changed(${OUT_DIR}/standin/StandInRecords.h
+"// Made by the build from ${STANDIN_MANIFEST}: do not edit.
+#pragma once
+
+#include \"RecordedPayload.h\"
+
+namespace setup::standin {
+
+// The stand-ins of tools/standin as resources/payloads/manifest.txt lists them; the same as
+// engine::kRecordedPayloads unless the build was given the real game data.
+inline constexpr engine::RecordedPayload kStandIns[] = {
+${standin_records}};
+
+// True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
+inline constexpr bool kStandInPayloads = ${stand_ins};
+
+}  // namespace setup::standin
+")
+  return()
+elseif(NOT WHAT STREQUAL "payloads")
+  message(FATAL_ERROR "WHAT must be standins or payloads, not \"${WHAT}\"")
+endif()
+
 setup_read_payload_manifest(${MANIFEST} embedded)
-setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
 payload_records(embedded records)
-payload_records(standin standin_records)
 
 set(rc "")
 set(arrays "")
@@ -48,58 +87,19 @@ foreach(name IN LISTS embedded_NAMES)
   string(APPEND entries "    {\"${name}\", k${name}, sizeof k${name}},\n")
 endforeach()
 
-if(STAND_INS)
-  set(stand_ins true)
-else()
-  set(stand_ins false)
-endif()
-
-# Written only when changed, so that an unchanged payload rebuilds nothing.
-function(write_if_changed path content)
-  file(WRITE ${path}.new "${content}")
-  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
-  file(REMOVE ${path}.new)
-endfunction()
-
 write_if_changed(${OUT_DIR}/include/PayloadDigests.h
 "// Made by the build from ${MANIFEST}: do not edit.
 #pragma once
 
-#include <cstdint>
+#include \"RecordedPayload.h\"
 
 namespace setup::engine {
-
-struct RecordedPayload {
-    const char* resourceName;
-    const char* fileName;
-    std::uint32_t decodedSize;
-    std::uint32_t crc32;  // of the decoded bytes
-};
 
 // In the order of installation: the update set (engine/Installer.h).
 inline constexpr RecordedPayload kRecordedPayloads[] = {
 ${records}};
 
 }  // namespace setup::engine
-")
-
-write_if_changed(${OUT_DIR}/standin/StandInRecords.h
-"// Made by the build from ${STANDIN_MANIFEST}: do not edit.
-#pragma once
-
-#include \"PayloadDigests.h\"
-
-namespace setup::standin {
-
-// The stand-ins of tools/standin as resources/payloads/manifest.txt lists them; the same as
-// engine::kRecordedPayloads unless the build was given the real game data.
-inline constexpr engine::RecordedPayload kStandIns[] = {
-${standin_records}};
-
-// True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
-inline constexpr bool kStandInPayloads = ${stand_ins};
-
-}  // namespace setup::standin
 ")
 
 write_if_changed(${OUT_DIR}/payloads.rc

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/PayloadDecoder.h"
 
@@ -11,11 +13,24 @@ namespace {
 
 constexpr std::size_t kBlock = kBlockSize;
 
+// The state a call out sees, from the decoder's globals or the reference's own storage.
+using StateAtCallOut = std::function<DecoderState()>;
+
+// The decoder's globals at a call out: all but RingWindow, which it brings up to date only at
+// the end.
+DecoderState CallOutState() {
+    DecoderState state = CurrentState();
+    state.ring.clear();
+    return state;
+}
+
 // The decoder's source, with every read it makes recorded.
 class RecordingSource : public SpanSource {
 public:
-    RecordingSource(std::span<const std::uint8_t> bytes, DecodeRun& run) : SpanSource(bytes), run_(run) {}
+    RecordingSource(std::span<const std::uint8_t> bytes, DecodeRun& run, StateAtCallOut state)
+        : SpanSource(bytes), run_(run), state_(std::move(state)) {}
     std::size_t Read(std::uint8_t* destination, std::size_t count) override {
+        run_.callOuts.push_back({CallOut::Read, state_()});
         const std::size_t n = SpanSource::Read(destination, count);
         run_.readsAsked.push_back(count);
         run_.readsGot.push_back(n);
@@ -24,12 +39,14 @@ public:
 
 private:
     DecodeRun& run_;
+    StateAtCallOut state_;
 };
 
 class RecordingOutput : public OutputStream {
 public:
     explicit RecordingOutput(DecodeRun& run) : run_(run) {}
     void Append(const std::uint8_t* bytes, std::size_t count) override {
+        run_.callOuts.push_back({CallOut::Append, CallOutState()});
         run_.appends.push_back(count);
         run_.output.insert(run_.output.end(), bytes, bytes + count);
     }
@@ -38,7 +55,8 @@ private:
     DecodeRun& run_;
 };
 
-std::size_t marksSeen = 0;
+// The run whose progress marks are being recorded: ProgressMark is a plain function.
+DecodeRun* markedRun = nullptr;
 
 }  // namespace
 
@@ -95,15 +113,19 @@ Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize) {
 DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale) {
     DecodeRun run;
     std::memset(InputBuffer, stale, sizeof InputBuffer);
-    RecordingSource source(container, run);
+    RecordingSource source(container, run, CallOutState);
     RecordingOutput output(run);
     StartContainer(source);
     run.readsAsked.clear();  // only the reads DecodePayload makes are recorded
     run.readsGot.clear();
+    run.callOuts.clear();
 
     auto* const saved = ProgressMark;
-    marksSeen = 0;
-    ProgressMark = [] { ++marksSeen; };
+    markedRun = &run;
+    ProgressMark = [] {
+        ++markedRun->marks;
+        markedRun->callOuts.push_back({CallOut::Mark, CallOutState()});
+    };
     try {
         DecodePayload(source, output);
     } catch (...) {
@@ -111,7 +133,6 @@ DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale) {
         throw;
     }
     ProgressMark = saved;
-    run.marks = marksSeen;
     run.consumed = ConsumedBytes();
     return run;
 }
@@ -136,10 +157,21 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
     Bytes ring(kBlock, 0);
     const std::size_t first = std::min(container.size(), 2 * kBlock);
     std::copy_n(container.begin(), first, input.begin());
-    RecordingSource source(container.subspan(first), run);
     const std::uint32_t decodedSize = ParseContainerHeader(input.data()).decodedSize;
     std::uint32_t produced = 0, inputPos = kHeaderSize, outputFill = 0, ringPos = 0, groupCount = 0;
     std::uint64_t appended = 0, refilled = 0;
+    const auto state = [&](bool withRing) {
+        return DecoderState{inputPos,
+                            outputFill,
+                            ringPos,
+                            decodedSize,
+                            produced,
+                            groupCount,
+                            withRing ? ring : Bytes(),
+                            Bytes(output.begin(), output.begin() + outputFill),
+                            input};
+    };
+    RecordingSource source(container.subspan(first), run, [&] { return state(false); });
 
     do {
         std::uint8_t flags = input[inputPos++];
@@ -176,24 +208,27 @@ ReferenceRun ReferenceDecode(std::span<const std::uint8_t> container, std::uint8
             source.Read(input.data() + kBlock, kBlock);
         }
         if (outputFill >= kBlock && appended + kBlock <= decodedSize) {
+            run.callOuts.push_back({CallOut::Append, state(false)});
             run.appends.push_back(kBlock);
             run.output.insert(run.output.end(), output.begin(), output.begin() + kBlock);
             appended += kBlock;
             outputFill -= static_cast<std::uint32_t>(kBlock);
             std::copy_n(output.begin() + kBlock, kBlock, output.begin());
         }
-        if (groupCount % 256 == 0) ++run.marks;
+        if (groupCount % 256 == 0) {
+            ++run.marks;
+            run.callOuts.push_back({CallOut::Mark, state(false)});
+        }
         ++groupCount;
     } while (produced < decodedSize);
     const std::size_t rest = decodedSize % kBlock;
     if (rest != 0) {
+        run.callOuts.push_back({CallOut::Append, state(false)});
         run.appends.push_back(rest);
         run.output.insert(run.output.end(), output.begin(), output.begin() + static_cast<std::ptrdiff_t>(rest));
     }
     run.consumed = refilled + inputPos;
-    ref.state = {inputPos, outputFill, ringPos, decodedSize,
-                 produced, groupCount, ring,    Bytes(output.begin(), output.begin() + outputFill),
-                 input};
+    ref.state = state(true);
     return ref;
 }
 

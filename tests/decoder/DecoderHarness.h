@@ -37,34 +37,43 @@ private:
 // Header with any field values, for damaged containers.
 Bytes Header(std::uint32_t decodedSize, std::uint32_t packedSize);
 
-struct DecodeRun {
-    Bytes output;
-    std::vector<std::size_t> appends;  // size of every Append, in order
-    std::vector<std::size_t> readsAsked;  // count asked by every source read after the first
-    std::vector<std::size_t> readsGot;  // and what each returned
-    std::size_t marks = 0;  // progress marks
-    std::uint64_t consumed = 0;  // ConsumedBytes()
-};
-
-// As DecodeResource does: StartContainer (the first read into InputBuffer, DecodedSize from the
-// header, OutputFill and Produced set to 0), then DecodePayload. InputBuffer is filled with
-// `stale` first, standing for what an earlier payload left past a short container.
-// Progress marks are counted, not written; readsAsked and readsGot leave out the first read.
-DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale = 0xA5);
-
-// The decoder's state after a run.
+// The decoder's state.
 struct DecoderState {
     std::uint32_t inputPos, outputFill, ringPos, decodedSize, produced, groupCount;
-    Bytes ring;  // RingWindow
+    Bytes ring;  // RingWindow; left empty at a call out, where the decoder need not keep it
     Bytes outputHead;  // OutputBuffer[0, OutputFill)
     Bytes inputBuffer;  // InputBuffer
     bool operator==(const DecoderState&) const = default;
 };
 DecoderState CurrentState();
 
+// A call out of DecodePayload and the state it sees.
+struct CallOut {
+    enum Kind : char { Read = 'r', Append = 'a', Mark = 'm' } kind;
+    DecoderState state;
+    bool operator==(const CallOut&) const = default;
+};
+
+struct DecodeRun {
+    Bytes output;
+    std::vector<std::size_t> appends;  // size of every Append, in order
+    std::vector<std::size_t> readsAsked;  // count asked by every source read after the first
+    std::vector<std::size_t> readsGot;  // and what each returned
+    std::size_t marks = 0;  // progress marks
+    std::vector<CallOut> callOuts;  // every read after the first, append and mark, in order
+    std::uint64_t consumed = 0;  // ConsumedBytes()
+};
+
+// As DecodeResource does: StartContainer (the first read into InputBuffer, DecodedSize from the
+// header, OutputFill and Produced set to 0), then DecodePayload. InputBuffer is filled with
+// `stale` first, standing for what an earlier payload left past a short container.
+// Progress marks are counted, not written; readsAsked, readsGot and callOuts leave out the first
+// read.
+DecodeRun Decode(std::span<const std::uint8_t> container, std::uint8_t stale = 0xA5);
+
 // The decoding algorithm step by step, byte by byte, in storage of its own: what DecodePayload
-// must match in output, consumption and final state. Starts from the same InputBuffer contents
-// (stale bytes included) as Decode.
+// must match in output, consumption, the state at each call out and the final state. Starts from
+// the same InputBuffer contents (stale bytes included) as Decode.
 struct ReferenceRun {
     DecodeRun run;
     DecoderState state;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <string>
 
 #include "engine/PayloadDecoder.h"
@@ -31,6 +32,34 @@ TokenWriter LiteralGroups(std::size_t groups) {
     TokenWriter w;
     w.Literals(RandomBytes(groups * 8, 7));
     return w;
+}
+
+// Where the decoder's call outs first differ from the reference's, or "" when they agree in kind,
+// order and the state each one sees.
+std::string CallOutDifference(const std::vector<CallOut>& got, const std::vector<CallOut>& expected) {
+    for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        std::ostringstream out;
+        out << "call out " << i << ": ";
+        if (i == got.size()) return out.str() + "missing";
+        if (i == expected.size()) return out.str() + "one too many";
+        if (got[i] == expected[i]) continue;
+        const DecoderState &g = got[i].state, &e = expected[i].state;
+        out << static_cast<char>(got[i].kind) << " where the reference has " << static_cast<char>(expected[i].kind);
+        const struct {
+            const char* name;
+            std::uint32_t got, expected;
+        } fields[] = {
+            {"InputPos", g.inputPos, e.inputPos}, {"OutputFill", g.outputFill, e.outputFill},
+            {"RingPos", g.ringPos, e.ringPos},    {"DecodedSize", g.decodedSize, e.decodedSize},
+            {"Produced", g.produced, e.produced}, {"GroupCount", g.groupCount, e.groupCount},
+        };
+        for (const auto& f : fields)
+            if (f.got != f.expected) out << ", " << f.name << " " << f.got << " not " << f.expected;
+        if (g.outputHead != e.outputHead) out << ", OutputBuffer differs";
+        if (g.inputBuffer != e.inputBuffer) out << ", InputBuffer differs";
+        return out.str();
+    }
+    return "";
 }
 
 struct EdgeCase {
@@ -159,6 +188,7 @@ TEST(DecodePayload, EdgeCases) {
         EXPECT_EQ(run.marks, c.marks);
         EXPECT_EQ(run.consumed, container.size());
         for (std::size_t asked : run.readsAsked) EXPECT_EQ(asked, kBlockSize);
+        EXPECT_EQ(CallOutDifference(run.callOuts, ReferenceDecode(container).run.callOuts), "");
     }
 }
 
@@ -244,7 +274,8 @@ TEST(DecodePayload, AnAppendFailurePassesThrough) {
 
 // Random token streams that use every feature (short periods, distance 0, the longest distance,
 // every length), and plain random bytes (damaged containers, cut short or not): output, appends,
-// reads, marks, consumption and the whole final state must equal the byte-by-byte decoder's.
+// reads, marks, the state at each call out, consumption and the whole final state must equal the
+// byte-by-byte decoder's.
 TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
     const std::uint32_t seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (to repeat a failure, put it in place of random_device)");
@@ -306,6 +337,7 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
         ASSERT_EQ(run.appends, expected.run.appends);
         ASSERT_EQ(run.readsAsked, expected.run.readsAsked);
         ASSERT_EQ(run.marks, expected.run.marks);
+        ASSERT_EQ(CallOutDifference(run.callOuts, expected.run.callOuts), "");
         ASSERT_EQ(run.consumed, expected.run.consumed);
         ASSERT_TRUE(CurrentState() == expected.state);
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "PayloadDigests.h"
@@ -178,6 +179,12 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
         EXPECT_LE(optimal.size(), engine::kHeaderSize + 9 * std::max<std::size_t>(1, (c.data.size() + 7) / 8));
         EXPECT_EQ(ContainerSize(OptimalParse(c.data)), optimal.size());
     }
+}
+
+// A payload without a stand-in maker of its own is refused, never given another payload's bytes.
+TEST(StandIn, UnknownPayloadIsAnError) {
+    for (const char* name : {"SND1", "", "gra3"})
+        EXPECT_THROW(standin::MakeStandIn(name), std::invalid_argument) << name;
 }
 
 TEST(Packer, StandInSizesAgainstTheGreedyParse) {

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "PayloadDigests.h"
+#include "engine/FailureAdvice.h"
+#include "engine/Installer.h"
 #include "tests/app/StoredGameDir.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/ListChecks.h"
@@ -70,6 +71,14 @@ void RemoveFile(const std::wstring& path) {
 }
 
 std::wstring Wide(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+
+std::wstring FromUtf8(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                      static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(n));
+    return wide;
+}
 
 // The names in folder, sorted; "." and ".." left out.
 std::set<std::wstring> Names(const std::wstring& folder) {
@@ -142,11 +151,9 @@ std::vector<std::wstring> BoxLines(HWND box) {
     return lines;
 }
 
-const std::wstring kInUseLine =
-    L"『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
-    L"そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
-const std::wstring kNoRoomLine =
-    L"不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
+// The lines of what to do, as the program writes them.
+const std::wstring kInUseLine = FromUtf8(engine::ObstacleAdvice(engine::Obstacle::FileInUse));
+const std::wstring kNoRoomLine = FromUtf8(engine::ObstacleAdvice(engine::Obstacle::NoRoom));
 
 // What a screen reader hears for a window: the name of its client object through Active
 // Accessibility, as Narrator, NVDA and PC-Talker ask for it (UI Automation takes the same name for
@@ -620,8 +627,8 @@ TEST_F(SetupE2E, BriefLockAfterThePressIsWaitedOut) {
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }
 
-// A game folder on a drive of 300 KB, too small for the update's 600 KB: the box gives the write
-// error's line, the drive's free room and the room needed; nothing is written.
+// A game folder on a drive of 300 KB, too small for the update: the box gives the write error's
+// line, the drive's free room and the room needed; nothing is written.
 TEST_F(SetupE2E, DriveWithoutRoomIsNamedWithItsFigures) {
     const std::wstring folder = L"F:\\カルドネア";
     if (GetDriveTypeW(L"F:\\") != DRIVE_FIXED)
@@ -642,7 +649,10 @@ TEST_F(SetupE2E, DriveWithoutRoomIsNamedWithItsFigures) {
     EXPECT_EQ(lines[1], L"");
     EXPECT_FALSE(lines[2].empty());
     EXPECT_EQ(lines[3].rfind(L"F:\\ の空きは ", 0), 0u) << Utf8(lines[3]);
-    EXPECT_NE(lines[3].find(L"ですが、アップデートには 600 KB 必要です。"), std::wstring::npos) << Utf8(lines[3]);
+    std::uint64_t needed = engine::kRoomMargin;
+    for (const auto& payload : engine::UpdateSet) needed += payload.decodedSize;
+    const std::wstring need = L"アップデートには " + FromUtf8(engine::ReadableSize(needed, engine::Rounding::Up));
+    EXPECT_NE(lines[3].find(need), std::wstring::npos) << Utf8(lines[3]);
     EXPECT_EQ(lines[4], kNoRoomLine);
     EXPECT_EQ(Names(folder), (std::set<std::wstring>{L"mg_data2.mbl", L"mg_gra3.mbl"}));
     EXPECT_EQ(ReadAll(folder + L"\\mg_data2.mbl").size(), 9u);

@@ -204,13 +204,13 @@ private:
         return fault ? *fault : call();
     }
 
-    class Journals final : public JournalStore {
+    class FaultyJournals final : public JournalStore {
     public:
-        explicit Journals(FaultyDisk& disk) : disk_(disk) {}
+        explicit FaultyJournals(FaultyDisk& disk) : disk_(disk) {}
         SystemError Hold(const AnsiString& folder, std::unique_ptr<JournalSlot>& slot) override {
             if (disk_.journalHoldError != win32::kNoError) return disk_.journalHoldError;
             const SystemError error = disk_.disk_.Journals().Hold(folder, slot);
-            if (error == win32::kNoError) slot = std::make_unique<Slot>(std::move(slot), disk_);
+            if (error == win32::kNoError) slot = std::make_unique<FaultySlot>(std::move(slot), disk_);
             return error;
         }
         AnsiString NewToken() override { return disk_.disk_.Journals().NewToken(); }
@@ -218,9 +218,9 @@ private:
     private:
         FaultyDisk& disk_;
     };
-    class Slot final : public JournalSlot {
+    class FaultySlot final : public JournalSlot {
     public:
-        Slot(std::unique_ptr<JournalSlot> slot, FaultyDisk& disk) : slot_(std::move(slot)), disk_(disk) {}
+        FaultySlot(std::unique_ptr<JournalSlot> slot, FaultyDisk& disk) : slot_(std::move(slot)), disk_(disk) {}
         SystemError Read(std::string& bytes) override { return slot_->Read(bytes); }
         SystemError Append(const std::string& bytes) override {
             return disk_.journalWriteError != win32::kNoError ? disk_.journalWriteError : slot_->Append(bytes);
@@ -235,7 +235,7 @@ private:
     };
 
     FileSystem& disk_ = DiskFileSystem();
-    Journals journals_{*this};
+    FaultyJournals journals_{*this};
     std::map<std::pair<Op, int>, SystemError> faults_;
     std::map<std::pair<Op, int>, std::function<void()>> meanwhile_;
     int calls_[static_cast<int>(Op::Count)] = {};

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "FaultyDisk.h"
 #include "SaveOne.h"
 #include "TestFiles.h"
+#include "engine/Journal.h"
 #include "engine/StreamErrors.h"
 
 #ifdef _WIN32
@@ -205,6 +207,33 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
         EXPECT_EQ(saved, c.succeeds);
         EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", saved ? content : old));
         for (const auto& name : users) EXPECT_TRUE(test::FileHolds(folder / name, "user's " + name));
+        EXPECT_EQ(test::List(folder.Path()), before);
+    }
+}
+
+// A set of three, so that a commit can fail with two before it: every file committed before the
+// failing one gets its old content back, not only the last, and the folder holds what it held.
+TEST(CommitAll, AFailedCommitRollsBackEveryFileCommittedBeforeIt) {
+    const std::vector<AnsiString> names = {"one.mbl", "two.mbl", "three.mbl"};
+    const std::string content = Pattern(20000, 8);
+    const auto old = [](std::size_t i) { return Pattern(1000 + 100 * i, 9 + static_cast<unsigned>(i)); };
+    for (int failing = 1; failing <= static_cast<int>(names.size()); ++failing) {
+        SCOPED_TRACE("replace " + std::to_string(failing) + " fails");
+        TempFolder folder;
+        for (std::size_t i = 0; i < names.size(); ++i) test::WriteBytes(folder / names[i], old(i));
+        const auto before = test::List(folder.Path());
+
+        FaultyDisk disk({{Op::Replace, failing}});
+        test::MemorySlot slot;
+        RunJournal journal(slot, "5a7e0003");
+        std::vector<std::unique_ptr<StagedFile>> staged;
+        for (const auto& name : names) {
+            staged.push_back(std::make_unique<StagedFile>(disk, folder / name, journal, staged.size()));
+            staged.back()->Stage(Bytes(content), content.size());
+        }
+        EXPECT_THROW(CommitAll(staged), EFCreateError);
+        staged.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(test::FileHolds(folder / names[i], old(i)));
         EXPECT_EQ(test::List(folder.Path()), before);
     }
 }

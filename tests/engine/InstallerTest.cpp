@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,10 +38,47 @@ using test::FaultyDisk;
 using test::TempFolder;
 using Op = FaultyDisk::Op;
 
+// The decoder's progress marks would fill the log with thousands of dots.
+class QuietProgress : public ::testing::Environment {
+    void SetUp() override {
+        ProgressMark = [] {};
+    }
+};
+const auto* const quietProgress = ::testing::AddGlobalTestEnvironment(new QuietProgress);
+
 const auto& Record(const AnsiString& name) {
     for (const auto& r : kRecordedPayloads)
         if (name == r.resourceName) return r;
     throw std::runtime_error("no record of " + name);
+}
+
+// The update set as the tests meet it: whatever payloads the build carries, and however many.
+constexpr std::size_t kFiles = std::size(UpdateSet);
+static_assert(kFiles >= 1);
+
+AnsiString FileOf(std::size_t entry) { return UpdateSet[entry].fileName; }
+
+// The names of the targets, with others, sorted as test::List gives a folder's names.
+std::vector<AnsiString> TargetsAnd(std::vector<AnsiString> others = {}) {
+    for (const auto& entry : UpdateSet) others.push_back(entry.fileName);
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+// The room the update asks for: what the player reads as the need.
+std::uint64_t RoomNeeded() {
+    std::uint64_t needed = kRoomMargin;
+    for (const auto& entry : UpdateSet) needed += entry.decodedSize;
+    return needed;
+}
+
+// An old file for each target, each with bytes of its own.
+std::string OldFile(std::size_t entry) { return std::string(3000 + 1000 * entry, static_cast<char>('a' + entry % 26)); }
+void WriteOldFiles(const AnsiString& folder) {
+    for (std::size_t i = 0; i < kFiles; ++i) test::WriteBytes(folder + "\\" + FileOf(i), OldFile(i));
+}
+void ExpectOldFiles(const AnsiString& folder) {
+    for (std::size_t i = 0; i < kFiles; ++i) EXPECT_TRUE(test::FileHolds(folder + "\\" + FileOf(i), OldFile(i)));
 }
 
 // The file at path is the decoded payload called name: its recorded size and CRC-32, and with the
@@ -59,6 +97,11 @@ const auto& Record(const AnsiString& name) {
                << path << ": " << bytes->size() << " bytes, CRC-32 " << std::hex << crc << "; expected " << std::dec
                << record.decodedSize << " bytes, CRC-32 " << std::hex << record.crc32;
     return ::testing::AssertionSuccess();
+}
+
+// Every target of the folder holds its new payload.
+void ExpectPayloads(const AnsiString& folder) {
+    for (const auto& entry : UpdateSet) EXPECT_TRUE(HoldsPayload(folder + "\\" + entry.fileName, entry.resourceName));
 }
 
 std::string Container(const AnsiString& name) {
@@ -95,7 +138,8 @@ TEST(Payloads, CodePageIsShiftJis) { ASSERT_EQ(GetACP(), 932u); }
 #endif
 
 TEST(Payloads, ResourceStreamReadsTheWholeContainerInBlocks) {
-    for (const char* name : {"GRA3", "DAT2"}) {
+    for (const auto& entry : UpdateSet) {
+        const AnsiString name = entry.resourceName;
         SCOPED_TRACE(name);
         ResourceStream resource(name);
         std::string all;
@@ -126,22 +170,21 @@ TEST(Payloads, MissingResourceIsNamedInTheError) {
     }
 }
 
-TEST(ApplyUpdate, ReplacesBothFilesWithTheDecodedPayloads) {
+TEST(ApplyUpdate, ReplacesEveryFileWithItsDecodedPayload) {
     TempFolder folder;
-    test::WriteBytes(folder / "mg_gra3.mbl", Junk(600000, 'g'));  // longer than the new file
-    test::WriteBytes(folder / "mg_data2.mbl", Junk(100, 'd'));  // shorter
+    for (std::size_t i = 0; i < kFiles; ++i) {  // longer and shorter than the new files, in turn
+        const std::size_t size = i % 2 == 0 ? UpdateSet[i].decodedSize + 5000 : 100;
+        test::WriteBytes(folder / FileOf(i), Junk(size, 'o'));
+    }
     test::WriteBytes(folder / "mg_data.mbl", "base data");
     AnsiString gameFolder = folder.Path();
 
     ApplyUpdate(gameFolder);
 
     EXPECT_EQ(gameFolder, folder.Path() + "\\");
-    EXPECT_EQ(test::ReadBytes(folder / "mg_gra3.mbl")->size(), Record("GRA3").decodedSize);
-    EXPECT_EQ(test::ReadBytes(folder / "mg_data2.mbl")->size(), Record("DAT2").decodedSize);
-    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    ExpectPayloads(folder.Path());
     EXPECT_TRUE(test::FileHolds(folder / "mg_data.mbl", "base data"));
-    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data.mbl", "mg_data2.mbl", "mg_gra3.mbl"}));
+    EXPECT_EQ(test::List(folder.Path()), TargetsAnd({"mg_data.mbl"}));
 }
 
 // The separator is appended unless the last character is one. In Shift-JIS the second byte of
@@ -175,13 +218,12 @@ TEST(ApplyUpdate, AppendsTheSeparatorOnlyWhenTheLastCharacterIsNotOne) {
 
         ApplyUpdate(gameFolder);
         EXPECT_EQ(gameFolder, normalised);
-        EXPECT_TRUE(HoldsPayload(base / leaf + "\\mg_gra3.mbl", "GRA3"));
-        EXPECT_TRUE(HoldsPayload(base / leaf + "\\mg_data2.mbl", "DAT2"));
+        ExpectPayloads(base / leaf);
         EXPECT_EQ(test::List(base.Path()), std::vector<AnsiString>{leaf});  // nothing beside the folder
 
         ApplyUpdate(gameFolder);  // a second run never adds a second separator
         EXPECT_EQ(gameFolder, normalised);
-        EXPECT_EQ(test::List(base / leaf), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+        EXPECT_EQ(test::List(base / leaf), TargetsAnd());
     }
 }
 
@@ -198,7 +240,13 @@ TEST(ApplyUpdate, EmptyFolderIsARangeErrorAndWritesNothing) {
 
 // Every failure leaves the target with its old bytes and no temporary file beside it.
 TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
-    const std::string gra3 = Container("GRA3"), dat2 = Container("DAT2");
+    // The first payload, and the largest, whose decoding refills the input most often.
+    const AnsiString first = UpdateSet[0].resourceName;
+    const AnsiString largest =
+        std::max_element(std::begin(UpdateSet), std::end(UpdateSet), [](const auto& a, const auto& b) {
+            return a.decodedSize < b.decodedSize;
+        })->resourceName;
+    const std::string small = Container(first), large = Container(largest);
     const auto truncated = [](std::string c, std::size_t size) { return c.substr(0, size); };
     const auto flipped = [](std::string c, std::size_t at) {
         c[at] = static_cast<char>(c[at] ^ 0x01);
@@ -225,7 +273,7 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
     enum class Expect { NotFound, Damaged, CreateError, WriteError, OutOfMemory };
     struct Case {
         std::string what;
-        AnsiString name = "GRA3";
+        AnsiString name = {};  // the first payload unless named
         std::optional<std::string> container = std::nullopt;  // in place of the program's own
         std::function<AnsiString(TempFolder&, const AnsiString& target)> arrange = nullptr;
         Expect expect = Expect::Damaged;
@@ -235,7 +283,7 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
     std::vector<Case> cases = {
         {.what = "missing resource", .name = "NOPE", .expect = Expect::NotFound},
         {.what = "missing folder",
-         .arrange = [](TempFolder& f, const AnsiString&) { return f.Path() + "\\gone\\mg_gra3.mbl"; },
+         .arrange = [](TempFolder& f, const AnsiString&) { return f.Path() + "\\gone\\target.mbl"; },
          .expect = Expect::CreateError},
         {.what = "read-only target",
          .arrange =
@@ -263,31 +311,34 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
         {.what = "disk full", .expect = Expect::WriteError, .fullDisk = true},
         {.what = "out of memory", .expect = Expect::OutOfMemory, .outOfMemory = true},
         {.what = "empty container", .container = std::string()},
-        {.what = "header cut", .container = truncated(gra3, 5)},
-        {.what = "header only", .container = truncated(gra3, 8)},
-        {.what = "cut in half", .container = truncated(gra3, gra3.size() / 2)},
-        {.what = "last byte missing", .container = truncated(gra3, gra3.size() - 1)},
-        {.what = "cut in half, size field to match", .container = resized(gra3, gra3.size() / 2)},
-        {.what = "one byte too many, size field to match", .container = resized(gra3, gra3.size() + 1)},
-        {.what = "magic flipped", .container = flipped(gra3, 0)},
-        {.what = "decoded size flipped", .container = flipped(gra3, 2)},
+        {.what = "header cut", .container = truncated(small, 5)},
+        {.what = "header only", .container = truncated(small, 8)},
+        {.what = "cut in half", .container = truncated(small, small.size() / 2)},
+        {.what = "last byte missing", .container = truncated(small, small.size() - 1)},
+        {.what = "cut in half, size field to match", .container = resized(small, small.size() / 2)},
+        {.what = "one byte too many, size field to match", .container = resized(small, small.size() + 1)},
+        {.what = "magic flipped", .container = flipped(small, 0)},
+        {.what = "decoded size flipped", .container = flipped(small, 2)},
         // Reported as the damage it is, before the 16 MB that the field asks for are sought.
-        {.what = "decoded size at its maximum, memory short", .container = maxSize(gra3), .outOfMemory = true},
-        {.what = "packed size flipped", .container = flipped(gra3, 5)},
-        {.what = "first flag byte flipped", .container = flipped(gra3, 8)},
-        {.what = "first literal flipped", .container = flipped(gra3, 9)},
-        {.what = "middle byte flipped", .container = flipped(gra3, gra3.size() / 2)},
-        {.what = "DAT2 byte flipped after many refills",
-         .name = "DAT2",
-         .container = flipped(dat2, dat2.size() * 7 / 8)},
-        {.what = "DAT2 cut, size field to match", .name = "DAT2", .container = resized(dat2, dat2.size() - 4096)},
+        {.what = "decoded size at its maximum, memory short", .container = maxSize(small), .outOfMemory = true},
+        {.what = "packed size flipped", .container = flipped(small, 5)},
+        {.what = "first flag byte flipped", .container = flipped(small, 8)},
+        {.what = "first literal flipped", .container = flipped(small, 9)},
+        {.what = "middle byte flipped", .container = flipped(small, small.size() / 2)},
+        {.what = "largest payload's byte flipped after many refills",
+         .name = largest,
+         .container = flipped(large, large.size() * 7 / 8)},
+        {.what = "largest payload cut, size field to match",
+         .name = largest,
+         .container = resized(large, large.size() - 4096)},
     };
 
-    for (const auto& c : cases) {
+    for (auto& c : cases) {
 #ifndef _WIN32
         if (c.windowsOnly) continue;
 #endif
         SCOPED_TRACE(c.what);
+        if (c.name.empty()) c.name = first;
         TempFolder folder;
         const AnsiString existing = folder / "target.mbl";
         const std::string old = Junk(20000, 'o');
@@ -329,50 +380,45 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
-// A refused target fails the whole set before either file is touched, and the next ApplyUpdate
-// installs both.
-TEST(ApplyUpdate, RefusedTargetLeavesBothFilesAndARetryWritesBoth) {
-    for (const char* refused : {"mg_gra3.mbl", "mg_data2.mbl"}) {
-        SCOPED_TRACE(refused);
+// A refused target fails the whole set before any file is touched, and the next ApplyUpdate
+// installs every file.
+TEST(ApplyUpdate, RefusedTargetLeavesEveryFileAndARetryWritesThemAll) {
+    for (std::size_t refused = 0; refused < kFiles; ++refused) {
+        SCOPED_TRACE(FileOf(refused));
         TempFolder folder;
-        const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
-        test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
-        test::WriteBytes(folder / "mg_data2.mbl", oldData2);
-        test::SetReadOnly(folder / refused, true);
+        WriteOldFiles(folder.Path());
+        test::SetReadOnly(folder / FileOf(refused), true);
         AnsiString gameFolder = folder.Path();
 
         try {
             ApplyUpdate(gameFolder);
             ADD_FAILURE() << "no exception";
         } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / refused) + " を作成できません");
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / FileOf(refused)) + " を作成できません");
         }
-        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
-        EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
-        EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+        ExpectOldFiles(folder.Path());
+        EXPECT_EQ(test::List(folder.Path()), TargetsAnd());
 
-        test::SetReadOnly(folder / refused, false);
+        test::SetReadOnly(folder / FileOf(refused), false);
         ApplyUpdate(gameFolder);
         EXPECT_EQ(gameFolder, folder.Path() + "\\");
-        EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-        EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+        ExpectPayloads(folder.Path());
     }
 }
 
-// A damaged second payload is found before the first file is touched.
-TEST(ApplyUpdate, DamagedSecondPayloadLeavesBothFiles) {
+// A damaged last payload is found before the first file is touched.
+TEST(ApplyUpdate, DamagedLastPayloadLeavesEveryFile) {
     TempFolder folder;
-    test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
-    test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
+    WriteOldFiles(folder.Path());
     ReplacedPayloads payloads;
-    std::string dat2 = Container("DAT2");
-    dat2[dat2.size() / 3] ^= 0x40;
-    payloads.containers["DAT2"] = dat2;
+    const AnsiString last = UpdateSet[kFiles - 1].resourceName;
+    std::string container = Container(last);
+    container[container.size() / 3] ^= 0x40;
+    payloads.containers[last] = container;
     AnsiString gameFolder = folder.Path();
     EXPECT_THROW(ApplyUpdate(gameFolder, payloads, DiskFileSystem()), EPayloadDamaged);
-    EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", Junk(3000, 'g')));
-    EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
-    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+    ExpectOldFiles(folder.Path());
+    EXPECT_EQ(test::List(folder.Path()), TargetsAnd());
 }
 
 FaultyDisk::Faults operator+(FaultyDisk::Faults a, const FaultyDisk::Faults& b) {
@@ -380,143 +426,135 @@ FaultyDisk::Faults operator+(FaultyDisk::Faults a, const FaultyDisk::Faults& b) 
     return a;
 }
 
-// The update set is one step: a fault at any step of either file, the restore of the first one
+// The update set is one step: a fault at any step of any file, the restores of the earlier ones
 // included, leaves the folder with exactly the files it had, byte for byte, and nothing else.
-// Calls are counted over the whole update: both targets are checked (Check 1 and 2), both stages
-// made (CreateNew 1 and 2, Close 1 and 2) before the backups' names are reserved (CreateNew 3 and
-// 4, Close 3 and 4) and the targets replaced (Replace 1 and 2, or MoveNew where there was no file).
-// A lock that never lets go fails its step after the wait, and nothing else is retried. A file
-// that another program takes away before its replacement is not brought back; nothing of ours
-// is left in its place.
+// Calls are counted over the whole update, so entry i (from 0) of n makes call i + 1 of each of
+// its staging steps: every target is checked (Check), every stage made (CreateNew, Write, Flush,
+// Close) before the backups' names are reserved (CreateNew and Close n + i + 1) and the targets
+// replaced (Replace, or MoveNew where there was no file, each counted over the files that take
+// that way). Roll-back goes in reverse order, so the restore of the file committed last is
+// MoveBack 1. A lock that never lets go fails its step after the wait, and nothing else is
+// retried. A file that another program takes away before its replacement is not brought back;
+// nothing of ours is left in its place.
 TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
-    enum class Expect { CreateGra3, CreateData2, Write };
     using F = FaultyDisk::Faults;
     constexpr int kForGood = 1000;
+    constexpr auto kNone = std::numeric_limits<std::size_t>::max();
     struct Case {
-        const char* what;
-        bool gra3Existed, data2Existed;
-        F faults;
-        Expect expect;
+        std::string what;
+        F faults = {};
+        std::size_t fails = kNone;  // the entry named by the EFCreateError, or kNone for a write error
         SystemError cause = win32::kGenFailure;
         bool waits = false;  // met a lock that never let go
-        bool data2ReadOnly = false;  // refused by the saver's own rule, on the real disk
-        bool gra3Vanishes = false;  // taken away after the check, just before the first replace
+        std::size_t missing = kNone;  // the one target without an old file
+        bool noFiles = false;  // no target has an old file
+        std::size_t readOnly = kNone;  // refused by the saver's own rule, on the real disk
+        std::size_t vanishes = kNone;  // taken away after the check, just before its replace
     };
-    const Case cases[] = {
-        {"first stage cannot be created", true, true, {{Op::CreateNew, 1}}, Expect::CreateGra3},
-        {"first write short", true, true, {{Op::Write, 1}}, Expect::Write},
-        {"first flush fails", true, true, {{Op::Flush, 1}}, Expect::Write},
-        {"second stage cannot be created", true, true, {{Op::CreateNew, 2}}, Expect::CreateData2},
-        {"second write short", true, true, {{Op::Write, 2}}, Expect::Write},
-        {"second close fails", true, true, {{Op::Close, 2}}, Expect::Write},
-        {"first backup name cannot be reserved", true, true, {{Op::CreateNew, 3}}, Expect::CreateGra3},
-        {"first replace fails", true, true, {{Op::Replace, 1}}, Expect::CreateGra3},
-        {"second backup name cannot be reserved", true, true, {{Op::CreateNew, 4}}, Expect::CreateData2},
-        {"second replace fails", true, true, {{Op::Replace, 2}}, Expect::CreateData2},
-        {"second replace and the restore's rename fail",
-         true,
-         true,
-         {{Op::Replace, 2}, {Op::MoveBack, 1}},
-         Expect::CreateData2},
-        {"second replace fails, the restore's rename is locked a while", true, true,
-         F{{Op::Replace, 2}} + FaultyDisk::Locked(Op::MoveBack, 1, 3), Expect::CreateData2},
-        {"no files yet, first move fails", false, false, {{Op::MoveNew, 1}}, Expect::CreateGra3},
-        {"no files yet, second move fails", false, false, {{Op::MoveNew, 2}}, Expect::CreateData2},
-        {"no mg_data2.mbl yet, its move fails", true, false, {{Op::MoveNew, 1}}, Expect::CreateData2},
-        {"no mg_gra3.mbl yet, second replace fails", false, true, {{Op::Replace, 1}}, Expect::CreateData2},
-        // ReplaceFile's own outcomes: both files where they were, or the old one under the backup
-        // name, from where it goes back.
-        {"first replace leaves both files",
-         true,
-         true,
-         {{Op::Replace, 1, win32::kUnableToMoveReplacement}},
-         Expect::CreateGra3,
-         win32::kUnableToMoveReplacement},
-        {"second replace leaves both files",
-         true,
-         true,
-         {{Op::Replace, 2, win32::kUnableToMoveReplacement}},
-         Expect::CreateData2,
-         win32::kUnableToMoveReplacement},
-        {"first replace leaves the old file as backup",
-         true,
-         true,
-         {{Op::Replace, 1, win32::kUnableToMoveReplacement2}},
-         Expect::CreateGra3,
-         win32::kUnableToMoveReplacement2},
-        {"second replace leaves the old file as backup",
-         true,
-         true,
-         {{Op::Replace, 2, win32::kUnableToMoveReplacement2}},
-         Expect::CreateData2,
-         win32::kUnableToMoveReplacement2},
-        {"old file left as backup, its way back locked a while", true, true,
-         F{{Op::Replace, 1, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::MoveNew, 1, 2),
-         Expect::CreateGra3, win32::kUnableToMoveReplacement2},
-        // Locks that never let go: the game holds its file.
-        {"mg_data2.mbl held for good, found before writing", true, true, FaultyDisk::Locked(Op::Check, 2, kForGood),
-         Expect::CreateData2, win32::kSharingViolation, true},
-        {"first stage's name locked for good", true, true,
-         FaultyDisk::Locked(Op::CreateNew, 1, kForGood, win32::kAccessDenied), Expect::CreateGra3, win32::kAccessDenied,
-         true},
-        {"second replace locked for good", true, true,
-         FaultyDisk::Locked(Op::Replace, 2, kForGood, win32::kUnableToRemoveReplaced), Expect::CreateData2,
-         win32::kUnableToRemoveReplaced, true},
-        {"no files yet, first move locked for good", false, false,
-         FaultyDisk::Locked(Op::MoveNew, 1, kForGood, win32::kLockViolation), Expect::CreateGra3, win32::kLockViolation,
-         true},
-        // Refused at once: no lock to wait for, and the player reads access denied.
-        {.what = "mg_data2.mbl read-only",
-         .gra3Existed = true,
-         .data2Existed = true,
-         .faults = {},
-         .expect = Expect::CreateData2,
-         .cause = win32::kAccessDenied,
-         .data2ReadOnly = true},
-        // The new mg_gra3.mbl takes the free name, and goes again with the roll-back.
-        {.what = "mg_gra3.mbl vanishes before its replace, second replace fails",
-         .gra3Existed = true,
-         .data2Existed = true,
-         .faults = {{Op::Replace, 2}},
-         .expect = Expect::CreateData2,
-         .gra3Vanishes = true},
-    };
-    const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
+    const int n = static_cast<int>(kFiles);
+    std::vector<Case> cases;
+    for (std::size_t entry = 0; entry < kFiles; ++entry) {
+        const int call = static_cast<int>(entry) + 1;
+        const std::string file = FileOf(entry) + ": ";
+        const std::vector<Case> ofEntry = {
+            {file + "stage cannot be created", {{Op::CreateNew, call}}, entry},
+            {file + "write short", {{Op::Write, call}}},
+            {file + "flush fails", {{Op::Flush, call}}},
+            {file + "stage's close fails", {{Op::Close, call}}},
+            {file + "backup name cannot be reserved", {{Op::CreateNew, n + call}}, entry},
+            {file + "replace fails", {{Op::Replace, call}}, entry},
+            // ReplaceFile's own outcomes: both files where they were, or the old one under the
+            // backup name, from where it goes back.
+            {file + "replace leaves both files",
+             {{Op::Replace, call, win32::kUnableToMoveReplacement}},
+             entry,
+             win32::kUnableToMoveReplacement},
+            {file + "replace leaves the old file as backup",
+             {{Op::Replace, call, win32::kUnableToMoveReplacement2}},
+             entry,
+             win32::kUnableToMoveReplacement2},
+            {file + "old file left as backup, its way back locked a while",
+             F{{Op::Replace, call, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::MoveNew, 1, 2), entry,
+             win32::kUnableToMoveReplacement2},
+            // Locks that never let go: the game holds its file.
+            {file + "held for good, found before writing", FaultyDisk::Locked(Op::Check, call, kForGood), entry,
+             win32::kSharingViolation, true},
+            {file + "stage's name locked for good",
+             FaultyDisk::Locked(Op::CreateNew, call, kForGood, win32::kAccessDenied), entry, win32::kAccessDenied,
+             true},
+            {file + "replace locked for good",
+             FaultyDisk::Locked(Op::Replace, call, kForGood, win32::kUnableToRemoveReplaced), entry,
+             win32::kUnableToRemoveReplaced, true},
+            // Refused at once: no lock to wait for, and the player reads access denied.
+            {.what = file + "read-only", .fails = entry, .cause = win32::kAccessDenied, .readOnly = entry},
+            {.what = file + "no files yet, its move fails",
+             .faults = {{Op::MoveNew, call}},
+             .fails = entry,
+             .noFiles = true},
+            {.what = file + "no files yet, its move locked for good",
+             .faults = FaultyDisk::Locked(Op::MoveNew, call, kForGood, win32::kLockViolation),
+             .fails = entry,
+             .cause = win32::kLockViolation,
+             .waits = true,
+             .noFiles = true},
+            {.what = file + "no old file, its move fails",
+             .faults = {{Op::MoveNew, 1}},
+             .fails = entry,
+             .missing = entry},
+        };
+        cases.insert(cases.end(), ofEntry.begin(), ofEntry.end());
+        if (entry == 0) continue;
+        // The earlier files are committed: each goes back.
+        const std::vector<Case> afterOthers = {
+            {file + "replace and the last restore's rename fail", {{Op::Replace, call}, {Op::MoveBack, 1}}, entry},
+            {file + "replace fails, the last restore's rename is locked a while",
+             F{{Op::Replace, call}} + FaultyDisk::Locked(Op::MoveBack, 1, 3), entry},
+            // The earlier file takes the free name, and goes again with the roll-back.
+            {.what = file + "the one before vanishes before its replace, then this replace fails",
+             .faults = {{Op::Replace, call}},
+             .fails = entry,
+             .vanishes = entry - 1},
+            // The earlier file is moved in, so this one is the replace of that number.
+            {.what = file + "no old file before it, this replace fails",
+             .faults = {{Op::Replace, call - 1}},
+             .fails = entry,
+             .missing = entry - 1},
+        };
+        cases.insert(cases.end(), afterOthers.begin(), afterOthers.end());
+    }
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        if (c.gra3Existed) test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
-        if (c.data2Existed) test::WriteBytes(folder / "mg_data2.mbl", oldData2);
+        for (std::size_t i = 0; i < kFiles; ++i)
+            if (!c.noFiles && i != c.missing) test::WriteBytes(folder / FileOf(i), OldFile(i));
         test::WriteBytes(folder / "mg_data.mbl", "base data");
         auto before = test::List(folder.Path());
         AnsiString gameFolder = folder.Path();
-        if (c.data2ReadOnly) test::SetReadOnly(folder / "mg_data2.mbl", true);
+        if (c.readOnly != kNone) test::SetReadOnly(folder / FileOf(c.readOnly), true);
 
         FaultyDisk disk(c.faults);
-        if (c.gra3Vanishes) {
-            disk.Meanwhile(Op::Replace, 1,
-                           [&] { ASSERT_EQ(DiskFileSystem().Remove(folder / "mg_gra3.mbl"), win32::kNoError); });
-            std::erase(before, "mg_gra3.mbl");
+        if (c.vanishes != kNone) {
+            disk.Meanwhile(Op::Replace, static_cast<int>(c.vanishes) + 1,
+                           [&] { ASSERT_EQ(DiskFileSystem().Remove(folder / FileOf(c.vanishes)), win32::kNoError); });
+            std::erase(before, FileOf(c.vanishes));
         }
         try {
             ApplyUpdate(gameFolder, ProgramPayloads(), disk);
             ADD_FAILURE() << "no exception";
         } catch (const EFCreateError& e) {
-            const char* file = c.expect == Expect::CreateGra3 ? "mg_gra3.mbl" : "mg_data2.mbl";
-            EXPECT_NE(c.expect, Expect::Write);
-            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / file) + " を作成できません");
+            ASSERT_NE(c.fails, kNone);
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / FileOf(c.fails)) + " を作成できません");
             EXPECT_EQ(e.Cause(), c.cause);
             EXPECT_EQ(e.Details(), FailureDetails(c.cause));
         } catch (const EWriteError& e) {
-            EXPECT_EQ(c.expect, Expect::Write);
+            EXPECT_EQ(c.fails, kNone);
             EXPECT_EQ(e.Cause(), c.cause);
         }
-        if (c.gra3Existed && !c.gra3Vanishes) {
-            EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", oldGra3));
-        }
-        if (c.data2Existed) {
-            EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
-        }
+        for (std::size_t i = 0; i < kFiles; ++i)
+            if (!c.noFiles && i != c.missing && i != c.vanishes) {
+                EXPECT_TRUE(test::FileHolds(folder / FileOf(i), OldFile(i))) << FileOf(i);
+            }
         EXPECT_EQ(test::List(folder.Path()), before);
         // A lock that never lets go is waited out for the budget of the one step it holds, a brief
         // one for less, and a hard failure not at all.
@@ -528,14 +566,13 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
         else
             EXPECT_EQ(disk.PausedMilliseconds(), 0u);
-        if (c.data2ReadOnly || (c.waits && c.faults.front().op == Op::Check)) {
+        if (c.readOnly != kNone || (c.waits && c.faults.front().op == Op::Check)) {
             EXPECT_EQ(disk.Calls(Op::CreateNew), 0) << "a file was made before the target was found refused";
         }
 
-        if (c.data2ReadOnly) test::SetReadOnly(folder / "mg_data2.mbl", false);
+        if (c.readOnly != kNone) test::SetReadOnly(folder / FileOf(c.readOnly), false);
         ApplyUpdate(gameFolder);  // and the next try installs the whole set
-        EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-        EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+        ExpectPayloads(folder.Path());
     }
 }
 
@@ -543,43 +580,35 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
 // the free name, as the next run would put it there, and no placeholder of ours stays behind.
 // When the whole game folder went, the player is told that it is gone, and nothing is made again.
 TEST(ApplyUpdate, TargetThatVanishesBeforeItsReplaceTakesTheFreeName) {
-    struct Case {
-        const char* what;
-        int replace;  // the replace call it vanishes before
-        const char* vanishes;  // a file of the folder, or nullptr for the folder itself
-    };
-    const Case cases[] = {
-        {"mg_gra3.mbl", 1, "mg_gra3.mbl"},
-        {"mg_data2.mbl", 2, "mg_data2.mbl"},
-        {"the game folder", 1, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    constexpr auto kFolder = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> cases;  // the entry that vanishes before its replace, or the folder
+    for (std::size_t i = 0; i < kFiles; ++i) cases.push_back(i);
+    cases.push_back(kFolder);
+    for (const std::size_t vanishes : cases) {
+        SCOPED_TRACE(vanishes == kFolder ? "the game folder" : FileOf(vanishes));
         TempFolder base;
         const AnsiString game = base / "game";
         ASSERT_TRUE(test::MakeFolder(game));
-        test::WriteBytes(game + "\\mg_gra3.mbl", Junk(3000, 'g'));
-        test::WriteBytes(game + "\\mg_data2.mbl", Junk(4000, 'd'));
+        WriteOldFiles(game);
         AnsiString gameFolder = game;
         FaultyDisk disk;
-        disk.Meanwhile(Op::Replace, c.replace, [&] {
-            if (c.vanishes)
-                ASSERT_EQ(DiskFileSystem().Remove(game + "\\" + c.vanishes), win32::kNoError);
+        disk.Meanwhile(Op::Replace, vanishes == kFolder ? 1 : static_cast<int>(vanishes) + 1, [&] {
+            if (vanishes != kFolder)
+                ASSERT_EQ(DiskFileSystem().Remove(game + "\\" + FileOf(vanishes)), win32::kNoError);
             else
                 test::RemoveFolder(game);
         });
 
-        if (c.vanishes) {
+        if (vanishes != kFolder) {
             ApplyUpdate(gameFolder, ProgramPayloads(), disk);
-            EXPECT_TRUE(HoldsPayload(game + "\\mg_gra3.mbl", "GRA3"));
-            EXPECT_TRUE(HoldsPayload(game + "\\mg_data2.mbl", "DAT2"));
-            EXPECT_EQ(test::List(game), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+            ExpectPayloads(game);
+            EXPECT_EQ(test::List(game), TargetsAnd());
         } else {
             try {
                 ApplyUpdate(gameFolder, ProgramPayloads(), disk);
                 ADD_FAILURE() << "no exception";
             } catch (const EFCreateError& e) {
-                EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(game) + "\\mg_gra3.mbl を作成できません");
+                EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(game) + "\\" + FileOf(0) + " を作成できません");
                 EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::FolderGone);
                 EXPECT_EQ(e.Details(), FailureDetails(e.Cause()));
             }
@@ -595,38 +624,34 @@ TEST(ApplyUpdate, BriefLocksAreWaitedOut) {
     struct Step {
         const char* what;
         FaultyDisk::Op op;
-        int call;
-        SystemError error;
+        int firstCall;  // of the first entry; each further entry makes the next call
+        SystemError first, others;  // the lock's error at the first entry, and at the others
         bool filesExist = true;
     };
     const Step steps[] = {
-        {"check of mg_gra3.mbl", Op::Check, 1, win32::kSharingViolation},
-        {"check of mg_data2.mbl", Op::Check, 2, win32::kLockViolation},
-        {"first stage", Op::CreateNew, 1, win32::kAccessDenied},
-        {"second stage", Op::CreateNew, 2, win32::kSharingViolation},
-        {"second backup name", Op::CreateNew, 4, win32::kAccessDenied},
-        {"first replace", Op::Replace, 1, win32::kUnableToRemoveReplaced},
-        {"second replace", Op::Replace, 2, win32::kSharingViolation},
-        {"first move into a free name", Op::MoveNew, 1, win32::kSharingViolation, false},
-        {"second move into a free name", Op::MoveNew, 2, win32::kAccessDenied, false},
+        {"check", Op::Check, 1, win32::kSharingViolation, win32::kLockViolation},
+        {"stage", Op::CreateNew, 1, win32::kAccessDenied, win32::kSharingViolation},
+        {"backup name", Op::CreateNew, static_cast<int>(kFiles) + 1, win32::kAccessDenied, win32::kAccessDenied},
+        {"replace", Op::Replace, 1, win32::kUnableToRemoveReplaced, win32::kSharingViolation},
+        {"move into a free name", Op::MoveNew, 1, win32::kSharingViolation, win32::kAccessDenied, false},
     };
     for (const auto& step : steps) {
-        for (int tries : {1, 2, 5}) {
-            SCOPED_TRACE(std::string(step.what) + ", locked for " + std::to_string(tries) + " tries");
-            TempFolder folder;
-            if (step.filesExist) {
-                test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
-                test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
-            }
-            AnsiString gameFolder = folder.Path();
-            FaultyDisk disk(FaultyDisk::Locked(step.op, step.call, tries, step.error));
+        for (std::size_t entry = 0; entry < kFiles; ++entry) {
+            for (int tries : {1, 2, 5}) {
+                SCOPED_TRACE(std::string(step.what) + " of " + FileOf(entry) + ", locked for " + std::to_string(tries) +
+                             " tries");
+                TempFolder folder;
+                if (step.filesExist) WriteOldFiles(folder.Path());
+                AnsiString gameFolder = folder.Path();
+                FaultyDisk disk(FaultyDisk::Locked(step.op, step.firstCall + static_cast<int>(entry), tries,
+                                                   entry == 0 ? step.first : step.others));
 
-            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
-            EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-            EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
-            EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
-            EXPECT_GT(disk.PausedMilliseconds(), 0u);
-            EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
+                ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+                ExpectPayloads(folder.Path());
+                EXPECT_EQ(test::List(folder.Path()), TargetsAnd());
+                EXPECT_GT(disk.PausedMilliseconds(), 0u);
+                EXPECT_LT(disk.PausedMilliseconds(), kLockWaitMilliseconds);
+            }
         }
     }
 }
@@ -634,64 +659,49 @@ TEST(ApplyUpdate, BriefLocksAreWaitedOut) {
 // Each obstacle the player can act on gets its line below the message, from the step where it
 // shows; the volume without room is found before anything is written, with its figures.
 TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
+    constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+    const std::size_t last = kFiles - 1;
+    const int lastCall = static_cast<int>(kFiles);
     struct Case {
         const char* what;
         FaultyDisk::Faults faults;
         std::optional<std::uint64_t> freeBytes;
-        std::string message;  // the file name, or "" for the write error
-        std::vector<std::string> lines;  // below the message, after the system's sentence
+        std::size_t file;  // the entry the message names, or kNone for the write error
+        std::optional<Obstacle> advice;  // the line after the system's sentence
         bool writesNothing = false;
     };
-    const std::string inUse =
-        "『カルドネア』か別のプログラムがこのファイルを使用中です。『カルドネア』と、"
-        "そのファイルを使うプログラムを終了してから、もう一度 [アップデート開始] を押してください。";
-    const std::string noRoom =
-        "不要なファイルを削除して空きを作ってから、もう一度 [アップデート開始] を押してください。";
-    const std::string gone =
-        "ゲームのフォルダーが見つかりません。[アップデート先変更] でゲームのフォルダーを選び直してください。";
-    const std::string denied =
-        "このファイルかフォルダーへの書き込みが許可されていないか、ファイルが読み取り専用です。"
-        "ファイルの読み取り専用を外すか、管理者として実行してから、もう一度 [アップデート開始] を押してください。";
-    const std::string protectedDisk =
-        "ディスクが書き込み禁止になっています。書き込みできるようにしてから、もう一度 [アップデート開始] "
-        "を押してください。";
+    const std::uint64_t needed = RoomNeeded();
     const Case cases[] = {
         {"sharing violation",
-         FaultyDisk::Locked(Op::Check, 2, 1000, win32::kSharingViolation),
+         FaultyDisk::Locked(Op::Check, lastCall, 1000, win32::kSharingViolation),
          {},
-         "mg_data2.mbl",
-         {inUse},
+         last,
+         Obstacle::FileInUse,
          true},
-        {"lock violation", FaultyDisk::Locked(Op::Replace, 1, 1000, win32::kLockViolation), {}, "mg_gra3.mbl", {inUse}},
+        {"lock violation", FaultyDisk::Locked(Op::Replace, 1, 1000, win32::kLockViolation), {}, 0, Obstacle::FileInUse},
         {"replaced file cannot be removed",
-         FaultyDisk::Locked(Op::Replace, 2, 1000, win32::kUnableToRemoveReplaced),
+         FaultyDisk::Locked(Op::Replace, lastCall, 1000, win32::kUnableToRemoveReplaced),
          {},
-         "mg_data2.mbl",
-         {inUse}},
+         last,
+         Obstacle::FileInUse},
         {"access denied",
          FaultyDisk::Locked(Op::CreateNew, 1, 1000, win32::kAccessDenied),
          {},
-         "mg_gra3.mbl",
-         {denied}},
-        {"write protected", {{Op::CreateNew, 1, win32::kWriteProtect}}, {}, "mg_gra3.mbl", {protectedDisk}},
-        {"file not found", {{Op::CreateNew, 2, win32::kFileNotFound}}, {}, "mg_data2.mbl", {gone}},
-        {"path not found", {{Op::CreateNew, 1, win32::kPathNotFound}}, {}, "mg_gra3.mbl", {gone}},
-        {"no advice for the unexpected", {{Op::Replace, 1, win32::kGenFailure}}, {}, "mg_gra3.mbl", {}},
-        {"volume short of room",
-         {},
-         300 * 1024,
-         "",
-         {"D:\\ の空きは 300 KB ですが、アップデートには 600 KB 必要です。", noRoom},
-         true},
-        {"volume full", {}, 0, "", {"D:\\ の空きは 0 バイトですが、アップデートには 600 KB 必要です。", noRoom}, true},
-        {"disk full while writing", {{Op::Write, 2, win32::kDiskFull}}, {}, "", {}},
-        {"handle disk full while writing", {{Op::Write, 1, win32::kHandleDiskFull}}, {}, "", {}},
+         0,
+         Obstacle::AccessDenied},
+        {"write protected", {{Op::CreateNew, 1, win32::kWriteProtect}}, {}, 0, Obstacle::WriteProtected},
+        {"file not found", {{Op::CreateNew, lastCall, win32::kFileNotFound}}, {}, last, Obstacle::FolderGone},
+        {"path not found", {{Op::CreateNew, 1, win32::kPathNotFound}}, {}, 0, Obstacle::FolderGone},
+        {"no advice for the unexpected", {{Op::Replace, 1, win32::kGenFailure}}, {}, 0, std::nullopt},
+        {"volume one byte short of room", {}, needed - 1, kNone, Obstacle::NoRoom, true},
+        {"volume full", {}, 0, kNone, Obstacle::NoRoom, true},
+        {"disk full while writing", {{Op::Write, lastCall, win32::kDiskFull}}, {}, kNone, Obstacle::NoRoom},
+        {"handle disk full while writing", {{Op::Write, 1, win32::kHandleDiskFull}}, {}, kNone, Obstacle::NoRoom},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        test::WriteBytes(folder / "mg_gra3.mbl", Junk(3000, 'g'));
-        test::WriteBytes(folder / "mg_data2.mbl", Junk(4000, 'd'));
+        WriteOldFiles(folder.Path());
         const auto before = test::List(folder.Path());
         AnsiString gameFolder = folder.Path();
         FaultyDisk disk(c.faults);
@@ -701,10 +711,10 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
             ADD_FAILURE() << "no exception";
         } catch (const EStreamError& e) {
             const bool writeError = dynamic_cast<const EWriteError*>(&e) != nullptr;
-            EXPECT_EQ(writeError, c.message.empty());
-            EXPECT_EQ(e.Message(), c.message.empty()
+            EXPECT_EQ(writeError, c.file == kNone);
+            EXPECT_EQ(e.Message(), writeError
                                        ? "ストリームへの書き込みエラー"
-                                       : "ファイル " + AnsiToUtf8(folder / c.message) + " を作成できません");
+                                       : "ファイル " + AnsiToUtf8(folder / FileOf(c.file)) + " を作成できません");
             std::vector<std::string> lines;
             std::string details = e.Details();
             for (std::size_t at; (at = details.find('\n')) != std::string::npos; details.erase(0, at + 1))
@@ -712,25 +722,23 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
             lines.push_back(details);
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.front(), SystemErrorText(e.Cause()));
+            std::vector<std::string> advice;
+            if (c.advice) advice.push_back(ObstacleAdvice(*c.advice));
             if (writeError) {
-                // A write that ran out of room names the room the update needs and what is free
-                // now, on the real disk here.
+                // A write that ran out of room names the room the update needs and what is free:
+                // the disk's figure, or on the real disk here whatever it has now.
                 ASSERT_EQ(lines.size(), 3u);
                 EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::NoRoom);
-                if (!c.lines.empty()) {
-                    EXPECT_EQ(lines[1], c.lines[0]);
-                } else {
-                    EXPECT_NE(lines[1].find(" の空きは "), std::string::npos) << lines[1];
-                    EXPECT_NE(lines[1].find("ですが、アップデートには 600 KB 必要です。"), std::string::npos)
-                        << lines[1];
-                }
-                EXPECT_EQ(lines[2], noRoom);
-            } else {
-                EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
+                const std::string free =
+                    c.freeBytes ? "D:\\ の空きは " + ReadableSize(*c.freeBytes, Rounding::Down) : " の空きは ";
+                EXPECT_NE(lines[1].find(free), std::string::npos) << lines[1];
+                EXPECT_NE(lines[1].find("アップデートには " + ReadableSize(needed, Rounding::Up)), std::string::npos)
+                    << lines[1];
+                lines.erase(lines.begin() + 1);
             }
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), advice);
         }
-        EXPECT_TRUE(test::FileHolds(folder / "mg_gra3.mbl", Junk(3000, 'g')));
-        EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", Junk(4000, 'd')));
+        ExpectOldFiles(folder.Path());
         EXPECT_EQ(test::List(folder.Path()), before);
         if (c.writesNothing) {
             EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
@@ -738,15 +746,15 @@ TEST(ApplyUpdate, FailuresSayWhyAndWhatToDo) {
     }
 }
 
-// Enough room, to the byte a person is shown, lets the update go on; a folder that is gone is
-// found by the room check already and named as the first file that could not be made.
+// Room to the byte the update needs lets it go on; a folder that is gone is found by the room
+// check already and named as the first file that could not be made.
 TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
     TempFolder folder;
     AnsiString gameFolder = folder.Path();
     FaultyDisk roomy;
-    roomy.freeBytes = 600 * 1024;
+    roomy.freeBytes = RoomNeeded();
     ApplyUpdate(gameFolder, ProgramPayloads(), roomy);
-    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
+    ExpectPayloads(folder.Path());
 
     AnsiString gone = folder.Path() + "\\gone";
     FaultyDisk disk;
@@ -754,34 +762,42 @@ TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
         ApplyUpdate(gone, ProgramPayloads(), disk);
         ADD_FAILURE() << "no exception";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder.Path()) + "\\gone\\mg_gra3.mbl を作成できません");
+        EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder.Path()) + "\\gone\\" + FileOf(0) + " を作成できません");
         EXPECT_EQ(ObstacleOf(e.Cause()), Obstacle::FolderGone);
     }
     EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
 }
 
-// Should the old first file not go back at all, neither by the roll-back nor by the healing that
-// follows it, its bytes are never lost: they stay in the backup, which the journal still names,
-// and the next run puts them back before it installs the set.
+// Should an earlier file's old content not go back at all, neither by the roll-back nor by the
+// healing that follows it, its bytes are never lost: they stay in the backup, which the journal
+// still names, and the next run puts them back before it installs the set.
 TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackupForTheNextRun) {
+    if (kFiles < 2) GTEST_SKIP() << "a set of one file has no earlier file to restore";
+    const std::size_t kept = kFiles - 2;  // committed last before the last replace fails
     TempFolder folder;
-    const std::string oldGra3 = Junk(3000, 'g'), oldData2 = Junk(4000, 'd');
-    test::WriteBytes(folder / "mg_gra3.mbl", oldGra3);
-    test::WriteBytes(folder / "mg_data2.mbl", oldData2);
+    WriteOldFiles(folder.Path());
     AnsiString gameFolder = folder.Path();
-    FaultyDisk disk(FaultyDisk::Faults{{Op::Replace, 2}, {Op::MoveBack, 1}, {Op::Copy, 1}, {Op::Delete, 1}});
+    FaultyDisk disk(
+        FaultyDisk::Faults{{Op::Replace, static_cast<int>(kFiles)}, {Op::MoveBack, 1}, {Op::Copy, 1}, {Op::Delete, 1}});
     EXPECT_THROW(ApplyUpdate(gameFolder, ProgramPayloads(), disk), EFCreateError);
-    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-    EXPECT_TRUE(test::FileHolds(folder / "mg_data2.mbl", oldData2));
-    const auto names = test::List(folder.Path());
-    ASSERT_EQ(names.size(), 3u);
-    EXPECT_TRUE(names[2].starts_with("mg_gra3.mbl.") && names[2].ends_with(".bak")) << names[2];
-    EXPECT_TRUE(test::FileHolds(folder / names[2], oldGra3));
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        if (i == kept) {
+            EXPECT_TRUE(HoldsPayload(folder / FileOf(i), UpdateSet[i].resourceName));
+        } else {
+            EXPECT_TRUE(test::FileHolds(folder / FileOf(i), OldFile(i))) << FileOf(i);
+        }
+    }
+    std::vector<AnsiString> left = test::List(folder.Path());
+    for (const auto& entry : UpdateSet) std::erase(left, AnsiString(entry.fileName));
+    ASSERT_EQ(left.size(), 1u) << "one backup, and nothing else of the program's";
+    EXPECT_EQ(left[0].rfind(FileOf(kept), 0), 0u) << left[0];
+    EXPECT_TRUE(test::FileHolds(folder / left[0], OldFile(kept)));
 
     ApplyUpdate(gameFolder);
-    EXPECT_TRUE(HoldsPayload(folder / "mg_gra3.mbl", "GRA3"));
-    EXPECT_TRUE(HoldsPayload(folder / "mg_data2.mbl", "DAT2"));
-    EXPECT_EQ(test::List(folder.Path()), (std::vector<AnsiString>{"mg_data2.mbl", "mg_gra3.mbl"}));
+    for (std::size_t i = 0; i < kFiles; ++i) EXPECT_TRUE(HoldsPayload(folder / FileOf(i), UpdateSet[i].resourceName));
+    left = test::List(folder.Path());
+    for (const auto& entry : UpdateSet) std::erase(left, AnsiString(entry.fileName));
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 
 namespace setup::standin {
 namespace {
@@ -219,9 +221,11 @@ Bytes MakeData(std::size_t size) {
 std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName) {
     for (const auto& s : kStandIns) {
         if (resourceName != s.resourceName) continue;
-        return resourceName == "GRA3" ? MakeGraphics(s.decodedSize) : MakeData(s.decodedSize);
+        if (resourceName == "GRA3") return MakeGraphics(s.decodedSize);
+        if (resourceName == "DAT2") return MakeData(s.decodedSize);
+        break;  // a payload of the manifest that no maker here knows: never another's bytes
     }
-    return {};
+    throw std::invalid_argument("no stand-in for the payload \"" + std::string(resourceName) + "\"");
 }
 
 }  // namespace setup::standin

@@ -17,7 +17,9 @@
 
 namespace setup::standin {
 
-// The stand-in content for a resource name of kStandIns; empty for any other name.
+// The stand-in content for a resource name of kStandIns, of the size it gives. Throws
+// std::invalid_argument for any other name, and for a payload of the manifest that has no maker
+// here yet: a new payload needs its own before the stand-ins can be made.
 std::vector<std::uint8_t> MakeStandIn(std::string_view resourceName);
 
 }  // namespace setup::standin

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/Crc32.h"
 #include "tools/standin/StandIn.h"
@@ -37,7 +39,13 @@ int main(int argc, char** argv) {
         "# resource, target file, decoded size, CRC-32 of the decoded bytes.\n"
         "# Stand-ins of these sizes, made by tools/standin; the build reads this file.\n";
     for (const auto& s : setup::standin::kStandIns) {
-        const auto data = setup::standin::MakeStandIn(s.resourceName);
+        std::vector<std::uint8_t> data;
+        try {
+            data = setup::standin::MakeStandIn(s.resourceName);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "make_standins: " << e.what() << '\n';
+            return 1;
+        }
         if (raw) {
             if (!Write(dir + "/" + s.fileName, data)) return 1;
             continue;
