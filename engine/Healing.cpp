@@ -14,7 +14,10 @@ struct Look {
     bool present = false;
     bool plainFile = false;
 
-    bool Holds(const std::optional<FileIdentity>& id) const { return plainFile && id && identity.SameFile(*id); }
+    // The file recorded, by number and size: a file system may give a deleted file's number to
+    // the next new one.
+    bool Holds(const std::optional<FileIdentity>& id) const { return Same(id) && identity.size == id->size; }
+    bool Same(const std::optional<FileIdentity>& id) const { return plainFile && id && identity.SameFile(*id); }
 };
 
 Look LookAt(FileSystem& files, const AnsiString& path) {
@@ -54,7 +57,7 @@ Judged Judge(FileSystem& files, const AnsiString& folder, const JournalTarget& t
         j.standing = Standing::New;
     } else if (!t.step->old) {
         j.standing = now.present ? Standing::Foreign : Standing::Old;
-    } else if (now.Holds(t.step->old) && now.identity.size == t.step->old->size) {
+    } else if (now.Holds(t.step->old)) {
         j.standing = Standing::Old;
     } else if (!now.present && t.backup && LookAt(files, folder + t.backup->name).Holds(t.step->old)) {
         j.standing = Standing::Restorable;
@@ -89,13 +92,16 @@ void RollBack(FileSystem& files, const AnsiString& folder, const JournalTarget& 
     }
 }
 
-// Removes the file of the run's at name when it is the one recorded (or, never recorded as made,
-// an empty file, as the creation leaves it); adds it to leftovers when it will not go.
+// Removes the file of the run's at name when it is the one recorded (a file being written has any
+// size), or, never recorded as made, an empty file, as the creation leaves it; adds it to
+// leftovers when it will not go.
 void RemoveOwn(FileSystem& files, const AnsiString& folder, OwnRole role, const AnsiString& name,
-               const std::vector<FileIdentity>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers) {
+               const std::vector<FileIdentity>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers,
+               bool anySize = false) {
     Look look = LookAt(files, folder + name);
     if (!look.plainFile) return;
-    const bool recorded = std::any_of(ours.begin(), ours.end(), [&](const FileIdentity& id) { return look.Holds(id); });
+    const bool recorded = std::any_of(ours.begin(), ours.end(),
+                                      [&](const FileIdentity& id) { return anySize ? look.Same(id) : look.Holds(id); });
     if (!recorded && !(emptyIsOurs && look.identity.size == 0)) return;
     if (Retried(files, [&] { return look.file->Delete(); }) != win32::kNoError)
         leftovers.push_back({role, name, look.identity});
@@ -125,8 +131,12 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const An
     for (const auto& t : state.targets) {
         if (t.temporary) {
             std::vector<FileIdentity> ours;
-            if (t.temporary->made) ours.push_back(*t.temporary->made);
-            RemoveOwn(files, gameFolder, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers);
+            if (t.temporary->made) {
+                ours.push_back(*t.temporary->made);
+                if (t.stagedSize) ours.back().size = *t.stagedSize;
+            }
+            RemoveOwn(files, gameFolder, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers,
+                      !t.stagedSize);
         }
         if (t.backup) {
             // The placeholder; with the new set standing, also the old file it came to hold. In a

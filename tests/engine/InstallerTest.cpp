@@ -38,14 +38,6 @@ using test::FaultyDisk;
 using test::TempFolder;
 using Op = FaultyDisk::Op;
 
-// The decoder's progress marks would fill the log with thousands of dots.
-class QuietProgress : public ::testing::Environment {
-    void SetUp() override {
-        ProgressMark = [] {};
-    }
-};
-const auto* const quietProgress = ::testing::AddGlobalTestEnvironment(new QuietProgress);
-
 const auto& Record(const AnsiString& name) {
     for (const auto& r : kRecordedPayloads)
         if (name == r.resourceName) return r;

@@ -1,0 +1,349 @@
+// The healing when the journal or the folder is not what the cut-off run left: a torn or damaged
+// journal, one planted by someone else, files changed by the player, links where files were, a
+// leftover that is locked; and what the update does when the disk does not keep what was written
+// or the journal cannot be written.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FaultyDisk.h"
+#include "GameFolderState.h"
+#include "StoppingDisk.h"
+#include "TestFiles.h"
+#include "base/Path.h"
+#include "engine/FailureAdvice.h"
+#include "engine/Healing.h"
+#include "engine/Installer.h"
+#include "engine/Journal.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace setup::engine {
+namespace {
+
+using test::FaultyDisk;
+using test::FolderState;
+using test::TempFolder;
+using Op = FaultyDisk::Op;
+
+const std::vector<AnsiString> kTargets = test::TargetNames();
+
+std::string OldBytes(std::size_t i) { return std::string(3000 + 1000 * i, static_cast<char>('a' + i)); }
+
+FolderState StartState() {
+    FolderState state;
+    for (std::size_t i = 0; i < kTargets.size(); ++i) state.files[kTargets[i]] = OldBytes(i);
+    state.files["mg_data.mbl"] = "base data";
+    return state;
+}
+
+JournalState ReadState(const AnsiString& folder) {
+    JournalState journal;
+    EXPECT_EQ(ReadJournal(test::JournalBytes(folder), test::JournalKey(folder), kTargets, journal),
+              JournalReading::Sound);
+    return journal;
+}
+
+// The folder as an update cut off at the first change after which when() holds leaves it.
+void CutOffWhere(const AnsiString& folder, const std::function<bool(const FolderState&, const JournalState&)>& when) {
+    for (int k = 1; k < 100; ++k) {
+        test::PutState(folder, StartState());
+        test::StoppingDisk disk(k);
+        AnsiString gameFolder = folder;
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+        } catch (const Exception&) {
+        }
+        const FolderState now = test::TakeState(folder);
+        JournalState journal;
+        ReadJournal(now.journal, test::JournalKey(folder), kTargets, journal);
+        if (when(now, journal)) return;
+    }
+    FAIL() << "no cut-off run leaves that state";
+}
+
+// The first target new and its old file in the backup, the others still old.
+bool MixedSet(const FolderState& now, const JournalState& journal) {
+    return now.files.count(kTargets[0]) && now.files.at(kTargets[0]) == test::NewContents()[0] &&
+           !journal.targets.empty() && journal.targets[0].backup && now.files.count(journal.targets[0].backup->name) &&
+           now.files.at(journal.targets[0].backup->name) == OldBytes(0);
+}
+
+// The length of a journal's first record's body, from its frame.
+std::size_t FirstBodyLength(const std::string& journal) {
+    return static_cast<std::uint8_t>(journal[0]) | static_cast<std::size_t>(static_cast<std::uint8_t>(journal[1])) << 8;
+}
+
+void Heal(const AnsiString& folder, FileSystem& files = DiskFileSystem()) {
+    std::unique_ptr<JournalSlot> slot;
+    ASSERT_EQ(files.Journals().Hold(test::JournalKey(folder), slot), win32::kNoError);
+    engine::Heal(*slot, files, test::JournalKey(folder), kTargets);
+}
+
+void Update(const AnsiString& folder) {
+    AnsiString gameFolder = folder;
+    ApplyUpdate(gameFolder);
+}
+
+// A record cut short at the end is a write the power failure tore: the journal ends before it,
+// and what came before it still heals the folder.
+TEST(Healing, TornLastRecordEndsTheJournal) {
+    TempFolder folder;
+    // Cut off after the first replacement was announced, before it was done.
+    CutOffWhere(folder.Path(), [](const FolderState& now, const JournalState& journal) {
+        return !journal.targets.empty() && journal.targets[0].step && now.files.at(kTargets[0]) == OldBytes(0);
+    });
+    std::string journal = test::JournalBytes(folder.Path());
+    for (std::size_t cut : {1, 5, 30}) {
+        SCOPED_TRACE(std::to_string(cut) + " bytes torn off");
+        test::SetJournal(folder.Path(), journal.substr(0, journal.size() - cut));
+        JournalState state;
+        ASSERT_EQ(ReadJournal(test::JournalBytes(folder.Path()), test::JournalKey(folder.Path()), kTargets, state),
+                  JournalReading::Sound);
+        EXPECT_FALSE(state.targets[0].step);
+    }
+    Update(folder.Path());
+    EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+}
+
+// A journal that fails its checks is not acted on at all: the healing moves and removes nothing,
+// and the update itself still installs the set.
+TEST(Healing, RefusedJournalMovesAndRemovesNothing) {
+    TempFolder other;
+    test::WriteBytes(other / kTargets[0], "another folder's file");
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& journal, const AnsiString& folder)> damage;
+    };
+    const Case cases[] = {
+        {"a byte of the second record changed",
+         [](std::string j, const AnsiString&) {
+             const std::size_t second = 8 + FirstBodyLength(j);
+             j[second + 4] = static_cast<char>(j[second + 4] ^ 0x01);
+             return j;
+         }},
+        {"the checksum of the first record changed",
+         [](std::string j, const AnsiString&) {
+             j[4 + FirstBodyLength(j)] = static_cast<char>(j[4 + FirstBodyLength(j)] ^ 0x80);
+             return j;
+         }},
+        {"the journal of another folder",
+         [&](const std::string& j, const AnsiString&) {
+             return journal_record::Begin(test::JournalKey(other.Path()), "0badf00d", kTargets) +
+                    j.substr(8 + FirstBodyLength(j));
+         }},
+        {"a file of the player's named as the run's",
+         [](const std::string& j, const AnsiString&) {
+             return j + journal_record::Creating(0, OwnRole::Temporary, "mg_data.mbl");
+         }},
+        {"a file of another folder named as the run's",
+         [&](const std::string& j, const AnsiString&) {
+             return j +
+                    journal_record::Creating(0, OwnRole::Backup,
+                                             "..\\" + FolderName(other.Path()) + "\\" + kTargets[0] + ".0badf00d.bak");
+         }},
+        {"a leftover that is the player's",
+         [](const std::string& j, const AnsiString&) {
+             return j + journal_record::Leftover({OwnRole::Temporary, kTargets[0] + ".tmp", FileIdentity{}});
+         }},
+        {"a target that is not of the update",
+         [](const std::string& j, const AnsiString& folder) {
+             const std::vector<AnsiString> targets = {"KLDN.EXE"};
+             return journal_record::Begin(test::JournalKey(folder), "0badf00d", targets) +
+                    j.substr(8 + FirstBodyLength(j));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        CutOffWhere(folder.Path(), MixedSet);
+        test::WriteBytes(folder / (kTargets[0] + ".tmp"), "player's tmp");
+        test::SetJournal(folder.Path(), c.damage(test::JournalBytes(folder.Path()), folder.Path()));
+        const FolderState cutOff = test::TakeState(folder.Path());
+        JournalState state;
+        ASSERT_EQ(ReadJournal(cutOff.journal, test::JournalKey(folder.Path()), kTargets, state),
+                  JournalReading::Refused);
+
+        Heal(folder.Path());
+        EXPECT_EQ(test::TakeState(folder.Path()), cutOff);
+        EXPECT_TRUE(test::FileHolds(other / kTargets[0], "another folder's file"));
+
+        Update(folder.Path());
+        for (std::size_t i = 0; i < kTargets.size(); ++i)
+            EXPECT_TRUE(test::FileHolds(folder / kTargets[i], test::NewContents()[i]));
+        EXPECT_TRUE(test::FileHolds(folder / "mg_data.mbl", "base data"));
+        EXPECT_TRUE(test::FileHolds(folder / (kTargets[0] + ".tmp"), "player's tmp"));
+        EXPECT_TRUE(test::JournalBytes(folder.Path()).empty());
+    }
+}
+
+// Files the journal names but that are not the ones it recorded: the player's own file under a
+// recorded name, a link in place of the run's file, a target the player replaced. Each is left
+// alone; the rest heals and the update completes.
+TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
+    struct Case {
+        const char* what;
+        // Changes the cut-off folder; gives the names that must then hold what they hold now.
+        std::function<std::vector<AnsiString>(const AnsiString& folder, const JournalState&)> change;
+        bool windowsToo = true;
+    };
+    TempFolder elsewhere;
+    test::WriteBytes(elsewhere / "precious", "precious bytes");
+    const Case cases[] = {
+        {"the player's file under the temporary's name",
+         [](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets.back().temporary->name;
+             DiskFileSystem().Remove(f + "\\" + name);
+             test::WriteBytes(f + "\\" + name, "the player's own");
+             return std::vector<AnsiString>{name};
+         }},
+        {"the player's file under the backup's name",
+         [](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets[0].backup->name;
+             DiskFileSystem().Remove(f + "\\" + name);
+             test::WriteBytes(f + "\\" + name, "the player's own");
+             return std::vector<AnsiString>{name};
+         }},
+        {"the first target replaced by the player",
+         [](const AnsiString& f, const JournalState& j) {
+             DiskFileSystem().Remove(f + "\\" + kTargets[0]);
+             test::WriteBytes(f + "\\" + kTargets[0], "the player's own");
+             // With its target taken, the old file cannot go back: it stays, the player's now.
+             return std::vector<AnsiString>{j.targets[0].backup->name};
+         }},
+#ifndef _WIN32
+        {"a link in place of the temporary",
+         [&](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets.back().temporary->name;
+             DiskFileSystem().Remove(f + "\\" + name);
+             EXPECT_EQ(::symlink((elsewhere.Path() + "/precious").c_str(), (f + "/" + name).c_str()), 0);
+             return std::vector<AnsiString>{};
+         },
+         false},
+        {"a link in place of the backup",
+         [&](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets[0].backup->name;
+             DiskFileSystem().Remove(f + "\\" + name);
+             EXPECT_EQ(::symlink((elsewhere.Path() + "/precious").c_str(), (f + "/" + name).c_str()), 0);
+             return std::vector<AnsiString>{};
+         },
+         false},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        // The first target new, its old file in the backup; the last one staged, not yet replaced.
+        CutOffWhere(folder.Path(), [](const FolderState& now, const JournalState& j) {
+            return MixedSet(now, j) && j.targets.back().temporary && j.targets.back().stagedSize;
+        });
+        const auto kept = c.change(folder.Path(), ReadState(folder.Path()));
+        const FolderState changed = test::TakeState(folder.Path());
+
+        Heal(folder.Path());
+        const FolderState healed = test::TakeState(folder.Path());
+        for (const auto& name : kept) {
+            ASSERT_TRUE(healed.files.count(name)) << name << " was removed";
+            EXPECT_EQ(healed.files.at(name), changed.files.at(name)) << name;
+        }
+        EXPECT_TRUE(test::FileHolds(elsewhere / "precious", "precious bytes"));
+
+        Update(folder.Path());
+        for (std::size_t i = 0; i < kTargets.size(); ++i)
+            EXPECT_TRUE(test::FileHolds(folder / kTargets[i], test::NewContents()[i]));
+        EXPECT_TRUE(test::FileHolds(folder / "mg_data.mbl", "base data"));
+        for (const auto& name : kept) EXPECT_TRUE(test::FileHolds(folder / name, changed.files.at(name)));
+        EXPECT_TRUE(test::FileHolds(elsewhere / "precious", "precious bytes"));
+    }
+}
+
+// A leftover that will not go (a scanner holds it) does not stop the update; the journal keeps its
+// name, and the next run removes it.
+TEST(Healing, LockedLeftoverStaysInTheJournalAndGoesNextTime) {
+    TempFolder folder;
+    // Cut off with the first file staged and nothing else made: its temporary is the one leftover.
+    CutOffWhere(folder.Path(), [](const FolderState&, const JournalState& j) {
+        return !j.targets.empty() && j.targets[0].stagedSize && (j.targets.size() == 1 || !j.targets[1].temporary);
+    });
+    const AnsiString leftover = ReadState(folder.Path()).targets[0].temporary->name;
+    FaultyDisk locked(FaultyDisk::Locked(Op::Delete, 1, 1000, win32::kSharingViolation));
+    AnsiString gameFolder = folder.Path();
+    ApplyUpdate(gameFolder, ProgramPayloads(), locked);
+    for (std::size_t i = 0; i < kTargets.size(); ++i)
+        EXPECT_TRUE(test::FileHolds(folder / kTargets[i], test::NewContents()[i]));
+    const auto names = test::List(folder.Path());
+    EXPECT_NE(std::find(names.begin(), names.end(), leftover), names.end()) << "the locked file went";
+    EXPECT_EQ(names.size(), StartState().files.size() + 1);
+    const JournalState journal = ReadState(folder.Path());
+    ASSERT_EQ(journal.leftovers.size(), 1u);
+    EXPECT_EQ(journal.leftovers[0].name, leftover);
+
+    Update(folder.Path());
+    EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+}
+
+// A disk that gives back other bytes than it was given: the update fails before any target is
+// touched, leaves nothing of its own, and says so with the way forward.
+TEST(ReadBack, ChangedByteFailsTheUpdateWithNothingReplaced) {
+    for (std::size_t i = 0; i < kTargets.size(); ++i) {
+        SCOPED_TRACE(kTargets[i]);
+        TempFolder folder;
+        test::PutState(folder.Path(), StartState());
+        FaultyDisk disk;
+        disk.changeReadBack = static_cast<int>(i) + 1;
+        AnsiString gameFolder = folder.Path();
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            ADD_FAILURE() << "no exception";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "ストリームへの書き込みエラー");
+            EXPECT_EQ(e.Details(), NotKeptDetails(folder / kTargets[i]));
+            for (const char* words : {"読み戻した", "書き込んだとおりになっていません", "別のドライブ",
+                                      "エラー チェック", "[アップデート開始]"})
+                EXPECT_NE(e.Details().find(words), std::string::npos) << words;
+        }
+        EXPECT_EQ(disk.Calls(Op::Replace), 0);
+        EXPECT_EQ(disk.Calls(Op::ReadBack), static_cast<int>(i) + 1);
+        EXPECT_EQ(test::TakeState(folder.Path()), StartState());
+    }
+}
+
+// A journal that cannot be written stops the update before any file is made, with the cause and
+// the way forward below the message.
+TEST(Journal, UnwritableJournalStopsTheUpdateBeforeAnyFileIsMade) {
+    struct Case {
+        const char* what;
+        SystemError hold, write;
+    };
+    const Case cases[] = {
+        {"its place refused", win32::kAccessDenied, win32::kNoError},
+        {"its drive full", win32::kNoError, win32::kDiskFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        test::PutState(folder.Path(), StartState());
+        FaultyDisk disk;
+        disk.journalHoldError = c.hold;
+        disk.journalWriteError = c.write;
+        AnsiString gameFolder = folder.Path();
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+            ADD_FAILURE() << "no exception";
+        } catch (const EJournalError& e) {
+            const SystemError cause = c.hold != win32::kNoError ? c.hold : c.write;
+            EXPECT_EQ(e.Message(), "アップデートの記録を書き込めません");
+            EXPECT_EQ(e.Cause(), cause);
+            EXPECT_EQ(e.Details(), FailureDetails(cause));
+        }
+        EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
+        EXPECT_EQ(test::TakeState(folder.Path()), StartState());
+    }
+}
+
+}  // namespace
+}  // namespace setup::engine
