@@ -7,9 +7,9 @@
 // finds the journal the 64-bit one left, and the other way round. A value is written whole, and
 // RegFlushKey puts it on the disk before the step it announces.
 //
-// The registry cannot be held open without sharing, so the run holds a mutex in the global
-// namespace instead, for as long as it holds the journal: a second SETUP, in another user's
-// session, then sees that the journal belongs to a run that is going and leaves it alone. The
+// The registry cannot be held open without sharing, so the run holds a mutex of the game folder in
+// the global namespace instead, for as long as it holds the journal: a second SETUP, in another
+// user's session, then sees that the journal belongs to a run that is going and leaves it alone. The
 // system lets go of the mutex when a run is cut off, and its journal is then the next run's.
 #include "engine/JournalStore.h"
 
@@ -19,11 +19,21 @@
 
 #include <cstdio>
 
+#include "engine/Crc32.h"
+
 namespace setup::engine {
 namespace {
 
 constexpr const char* kJournalsKey = "SOFTWARE\\XVK_SETUP\\Journals";
-constexpr const char* kHeldMutex = "Global\\XVK_SETUP.journal";
+// One mutex per game folder, named by the CRC-32 of its name folded to upper case as the system
+// compares names: updates of other folders, in other sessions, go on side by side.
+AnsiString HeldMutexName(const AnsiString& gameFolder) {
+    const AnsiString folded = AsciiUpperCase(gameFolder);
+    char name[64];
+    std::snprintf(name, sizeof name, "Global\\XVK_SETUP.journal.%08lx",
+                  static_cast<unsigned long>(Crc32(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size())));
+    return name;
+}
 
 class RegistrySlot final : public JournalSlot {
 public:
@@ -74,7 +84,7 @@ private:
 class RegistryJournals final : public JournalStore {
 public:
     SystemError Hold(const AnsiString& gameFolder, std::unique_ptr<JournalSlot>& slot) override {
-        HANDLE held = CreateMutexA(nullptr, FALSE, kHeldMutex);
+        HANDLE held = CreateMutexA(nullptr, FALSE, HeldMutexName(gameFolder).c_str());
         if (!held) return GetLastError();
         const DWORD waited = WaitForSingleObject(held, 0);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
