@@ -50,6 +50,7 @@ enum class OwnRole : std::uint8_t { Temporary = 1, Backup = 2 };
 struct OwnFile {
     AnsiString name;
     std::optional<FileIdentity> made;
+    friend bool operator==(const OwnFile&, const OwnFile&) = default;
 };
 
 // What the journal says of one target.
@@ -61,14 +62,17 @@ struct JournalTarget {
         std::optional<FileIdentity> old;  // the old target; none when it took a free name
         FileIdentity temporary;
         std::optional<FileIdentity> backup;
+        friend bool operator==(const Step&, const Step&) = default;
     };
     std::optional<Step> step;  // the replacement or move that was announced
+    friend bool operator==(const JournalTarget&, const JournalTarget&) = default;
 };
 
 struct JournalLeftover {
     OwnRole role;
     AnsiString name;
     FileIdentity identity;
+    friend bool operator==(const JournalLeftover&, const JournalLeftover&) = default;
 };
 
 struct JournalState {
@@ -76,6 +80,7 @@ struct JournalState {
     AnsiString token;
     std::vector<JournalTarget> targets;
     std::vector<JournalLeftover> leftovers;
+    friend bool operator==(const JournalState&, const JournalState&) = default;
 };
 
 enum class JournalReading {
