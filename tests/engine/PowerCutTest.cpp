@@ -154,7 +154,7 @@ public:
             "states, %zu distinct; %d updates run on them\n",
             start_.what, first.Calls() + 1, cutStates_, distinct, healingStates_, seen_.size() - distinct, updates_);
         if (failures_ > kShown)
-            ADD_FAILURE() << failures_ - kShown << " more failing states not shown (" << failures_ << " in all)";
+            ADD_FAILURE() << failures_ - kShown << " more failures not shown (" << failures_ << " in all)";
     }
 
 private:
