@@ -1,0 +1,342 @@
+// The power cut after every call of an update, on a model of what NTFS keeps (PowerCutDisk.h): in
+// every state the disk may come back in, each target holds its old or its new bytes, or its old
+// bytes lie under a backup the journal names; and the next update, itself cut at every call of its
+// healing or run to the end, leaves the new set and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PowerCutDisk.h"
+#include "base/Exception.h"
+#include "engine/Crc32.h"
+#include "engine/Installer.h"
+#include "engine/Journal.h"
+#include "engine/Payloads.h"
+
+namespace setup::engine {
+namespace {
+
+using test::PowerCutDisk;
+using test::Volume;
+
+const AnsiString kFolder = "D:\\Games\\Maingame";
+
+std::uint32_t CrcOf(const std::string& bytes) {
+    return Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::vector<AnsiString> TargetNames() {
+    std::vector<AnsiString> names;
+    for (const auto& entry : UpdateSet) names.emplace_back(entry.fileName);
+    return names;
+}
+
+// The new content of each target, decoded once and held to its recorded size and CRC-32.
+const std::map<AnsiString, std::string>& NewFiles() {
+    static const auto files = [] {
+        std::map<AnsiString, std::string> decoded;
+        for (const auto& entry : UpdateSet) {
+            MemoryStream output;
+            DecodeResource(entry.resourceName, ProgramPayloads(), output);
+            std::string bytes(reinterpret_cast<const char*>(output.Data()), output.Size());
+            if (bytes.size() != entry.decodedSize || CrcOf(bytes) != entry.crc32)
+                throw std::runtime_error(std::string("not the recorded payload: ") + entry.resourceName);
+            decoded[entry.fileName] = std::move(bytes);
+        }
+        return decoded;
+    }();
+    return files;
+}
+
+std::string Filled(const std::string& pattern, std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += pattern;
+    bytes.resize(size);
+    return bytes;
+}
+
+struct StartFolder {
+    const char* what;
+    std::map<AnsiString, std::string> files;  // by name
+};
+
+// The old mg_gra3.mbl longer than the new one, the old mg_data2.mbl shorter.
+const StartFolder kStartFolders[] = {
+    {"both targets present",
+     {{"mg_gra3.mbl", Filled("old gra3 ", 20000)},
+      {"mg_data2.mbl", Filled("old data2 ", 100)},
+      {"mg_data.mbl", "base data"}}},
+    {"mg_gra3.mbl missing", {{"mg_data2.mbl", Filled("old data2 ", 100)}, {"mg_data.mbl", "base data"}}},
+    {"mg_data2.mbl missing", {{"mg_gra3.mbl", Filled("old gra3 ", 20000)}, {"mg_data.mbl", "base data"}}},
+    {"the player's mg_gra3.mbl.tmp and mg_gra3.mbl.1.bak",
+     {{"mg_gra3.mbl", Filled("old gra3 ", 20000)},
+      {"mg_data2.mbl", Filled("old data2 ", 100)},
+      {"mg_gra3.mbl.tmp", "the player's own temporary"},
+      {"mg_gra3.mbl.1.bak", "the player's own backup"},
+      {"mg_data.mbl", "base data"}}},
+};
+
+AnsiString PathOf(const AnsiString& name) { return kFolder + "\\" + name; }
+AnsiString NameOf(const AnsiString& path) { return path.substr(kFolder.size() + 1); }
+
+Volume StartVolume(const StartFolder& start) {
+    Volume volume;
+    volume.folder = kFolder;
+    std::uint64_t number = 1;
+    for (const auto& [name, bytes] : start.files) volume.files[PathOf(name)] = {number++, bytes, 0};
+    return volume;
+}
+
+// The disk as the program left it, every change kept.
+Volume Now(const PowerCutDisk& disk) {
+    for (auto& state : disk.StatesAfter(disk.Calls()))
+        if (state.cut.kept == state.cut.made && state.cut.unflushed == test::PowerCut::Bytes::Whole)
+            return std::move(state.volume);
+    throw std::logic_error("no state with every change kept");
+}
+
+std::string Describe(const test::PowerCut& cut, const PowerCutDisk& disk) {
+    std::string text = "power cut after call " + std::to_string(cut.afterCall) + " of " + std::to_string(disk.Calls()) +
+                       (cut.afterCall > 0 ? " (" + disk.Call(cut.afterCall) + ")" : std::string(" (before any)")) +
+                       "; changes kept: " + std::to_string(cut.kept) + " of " + std::to_string(cut.made) + ", " +
+                       std::to_string(cut.covered) + " committed by a flush";
+    if (cut.anyUnflushed) {
+        static const char* const kBytes[] = {"whole", "half", "zeros"};
+        text += std::string("; bytes never flushed: ") + kBytes[static_cast<int>(cut.unflushed)];
+    }
+    return text;
+}
+
+std::string RunUpdate(PowerCutDisk& disk) {
+    AnsiString folder = kFolder;
+    try {
+        ApplyUpdate(folder, ProgramPayloads(), disk);
+    } catch (const Exception& e) {
+        return "the update failed: " + e.Message();
+    } catch (const std::exception& e) {
+        return std::string("the update failed: ") + e.what();
+    }
+    return {};
+}
+
+class PowerCuts {
+public:
+    explicit PowerCuts(const StartFolder& start) : start_(start), targets_(TargetNames()) {}
+
+    // Every state after a cut of the first update, each checked; then the next update on each,
+    // so that a state is told by the shortest way to it.
+    void Run() {
+        PowerCutDisk first(StartVolume(start_));
+        if (const auto why = RunUpdate(first); !why.empty()) return Fail(why, Now(first));
+        if (const auto why = WholeAfterUpdate(Now(first)); !why.empty()) return Fail(why, Now(first));
+        std::vector<std::pair<std::string, Volume>> states;
+        for (int call = 0; call <= first.Calls(); ++call) {
+            for (auto& state : first.StatesAfter(call)) {
+                SCOPED_TRACE(Describe(state.cut, first));
+                ++cutStates_;
+                if (!seen_.insert(Key(state.volume)).second) continue;
+                if (const auto why = Intact(state.volume); !why.empty()) Fail(why, state.volume);
+                states.emplace_back(Describe(state.cut, first), std::move(state.volume));
+            }
+        }
+        const std::size_t distinct = seen_.size();
+        for (const auto& [how, volume] : states) {
+            SCOPED_TRACE(how);
+            NextUpdate(volume);
+        }
+        std::printf(
+            "%s: %d cut points: %d states, %zu distinct; cut in the next update's healing: %d "
+            "states, %zu distinct; %d updates run on them\n",
+            start_.what, first.Calls() + 1, cutStates_, distinct, healingStates_, seen_.size() - distinct, updates_);
+        if (failures_ > kShown)
+            ADD_FAILURE() << failures_ - kShown << " more failures not shown (" << failures_ << " in all)";
+    }
+
+private:
+    static constexpr int kShown = 8;
+
+    // The next update on a state: cut at every call of its healing, and run to the end.
+    void NextUpdate(const Volume& volume) {
+        PowerCutDisk next(volume);
+        ++updates_;
+        if (const auto why = RunUpdate(next); !why.empty()) return Fail(why, Now(next));
+        if (const auto why = WholeAfterUpdate(Now(next)); !why.empty())
+            Fail("after the next update: " + why, Now(next));
+        const int healing = volume.journals.empty() ? 0 : next.FirstRewrite();
+        for (int call = 1; call <= healing; ++call) {
+            for (const auto& state : next.StatesAfter(call)) {
+                SCOPED_TRACE("then in the next update's healing, " + Describe(state.cut, next));
+                ++healingStates_;
+                if (!seen_.insert(Key(state.volume)).second) continue;
+                if (const auto why = Intact(state.volume); !why.empty()) Fail(why, state.volume);
+                PowerCutDisk last(state.volume);
+                ++updates_;
+                if (const auto failed = RunUpdate(last); !failed.empty()) {
+                    Fail(failed, Now(last));
+                } else if (const auto why = WholeAfterUpdate(Now(last)); !why.empty()) {
+                    Fail("after the update after that: " + why, Now(last));
+                }
+            }
+        }
+    }
+
+    std::string Key(const Volume& volume) const {
+        std::string key;
+        for (const auto& [path, file] : volume.files)
+            key += path + '|' + std::to_string(file.number) + '|' + std::to_string(file.attributes) + '|' +
+                   std::to_string(file.bytes.size()) + '|' + std::to_string(CrcOf(file.bytes)) + '\n';
+        for (const auto& [folder, bytes] : volume.journals) key += folder + '|' + bytes + '\n';
+        return key;
+    }
+
+    const std::string* StartBytes(const AnsiString& name) const {
+        const auto found = start_.files.find(name);
+        return found == start_.files.end() ? nullptr : &found->second;
+    }
+
+    bool IsTarget(const AnsiString& name) const {
+        return std::find(targets_.begin(), targets_.end(), name) != targets_.end();
+    }
+
+    // Each target holds its old or its new bytes, or its old bytes are under a backup name the
+    // journal records; the player's files are as they were.
+    std::string Intact(const Volume& volume) const {
+        std::string why;
+        JournalState journal;
+        const auto found = volume.journals.find(kFolder + "\\");
+        const bool sound = found != volume.journals.end() &&
+                           ReadJournal(found->second, kFolder + "\\", targets_, journal) == JournalReading::Sound;
+        for (const auto& target : targets_) {
+            const std::string* old = StartBytes(target);
+            const auto now = volume.files.find(PathOf(target));
+            if (now != volume.files.end()) {
+                if ((old && now->second.bytes == *old) || now->second.bytes == NewFiles().at(target)) continue;
+                why += target + " holds neither its old nor its new bytes; ";
+                continue;
+            }
+            if (!old) continue;
+            bool backedUp = false;
+            for (const auto& t : journal.targets) {
+                if (!sound || t.name != target || !t.backup) continue;
+                const auto backup = volume.files.find(PathOf(t.backup->name));
+                backedUp = backup != volume.files.end() && backup->second.bytes == *old;
+            }
+            if (!backedUp) why += target + " is gone and its old bytes are under no backup the journal names; ";
+        }
+        for (const auto& [name, bytes] : start_.files) {
+            if (IsTarget(name)) continue;
+            const auto now = volume.files.find(PathOf(name));
+            if (now == volume.files.end() || now->second.bytes != bytes) why += "the player's " + name + " changed; ";
+        }
+        return why;
+    }
+
+    // Both targets new, the folder holding what it held before and nothing else, no journal.
+    std::string WholeAfterUpdate(const Volume& volume) const {
+        std::string why;
+        std::set<AnsiString> expected;
+        for (const auto& [name, bytes] : start_.files) expected.insert(name);
+        for (const auto& target : targets_) expected.insert(target);
+        for (const auto& name : expected) {
+            const auto now = volume.files.find(PathOf(name));
+            const std::string& bytes = IsTarget(name) ? NewFiles().at(name) : start_.files.at(name);
+            if (now == volume.files.end())
+                why += name + " is missing; ";
+            else if (now->second.bytes != bytes)
+                why += name + (IsTarget(name) ? " is not new; " : " changed; ");
+        }
+        for (const auto& [path, file] : volume.files)
+            if (!expected.count(NameOf(path))) why += NameOf(path) + " is left; ";
+        if (!volume.journals.empty()) why += "a journal is left; ";
+        return why;
+    }
+
+    std::string Label(const AnsiString& name, const std::string& bytes) const {
+        for (const auto& target : targets_) {
+            if (const std::string* old = StartBytes(target); old && bytes == *old) return "old " + target;
+            if (bytes == NewFiles().at(target)) return "new " + target;
+        }
+        if (const std::string* before = StartBytes(name); before && bytes == *before) return "as before";
+        if (bytes.find_first_not_of('\0') == std::string::npos) return std::to_string(bytes.size()) + " zero bytes";
+        return std::to_string(bytes.size()) + " other bytes";
+    }
+
+    std::string Holding(const Volume& volume) const {
+        std::string text = "the folder held:";
+        for (const auto& [path, file] : volume.files)
+            text += "\n  " + NameOf(path) + " (file " + std::to_string(file.number) +
+                    "): " + Label(NameOf(path), file.bytes);
+        const auto journal = volume.journals.find(kFolder + "\\");
+        text += journal == volume.journals.end()
+                    ? "\n  and no journal"
+                    : "\n  and a journal of " + std::to_string(journal->second.size()) + " bytes";
+        return text;
+    }
+
+    void Fail(const std::string& why, const Volume& volume) {
+        if (++failures_ <= kShown) ADD_FAILURE() << why << "\n" << Holding(volume);
+    }
+
+    const StartFolder& start_;
+    const std::vector<AnsiString> targets_;
+    std::set<std::string> seen_;
+    int cutStates_ = 0, healingStates_ = 0, updates_ = 0, failures_ = 0;
+};
+
+// The model itself: a flush commits every change before it and its file's bytes; the later
+// changes come back as each prefix, and bytes never flushed whole, half or as zeros.
+TEST(PowerCutDisk, KeepsWhatAFlushCommittedAndEachPrefixOfTheRest) {
+    Volume start;
+    start.folder = kFolder;
+    start.files[PathOf("a")] = {1, "old", 0};
+    PowerCutDisk disk(start);
+    const auto write = [](NewFile& file, const std::string& bytes) {
+        return file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
+    std::unique_ptr<NewFile> b, c;
+    ASSERT_EQ(disk.CreateNew(PathOf("b"), b), win32::kNoError);
+    ASSERT_EQ(write(*b, "new"), win32::kNoError);
+    ASSERT_EQ(b->Flush(), win32::kNoError);
+    ASSERT_EQ(disk.CreateNew(PathOf("c"), c), win32::kNoError);
+    ASSERT_EQ(write(*c, "cccc"), win32::kNoError);
+    ASSERT_EQ(disk.Remove(PathOf("a")), win32::kNoError);
+    EXPECT_EQ(disk.CreateNew(PathOf("b"), b), win32::kFileExists);
+    EXPECT_EQ(disk.Move(PathOf("c"), PathOf("b"), false), win32::kAlreadyExists);
+    ASSERT_EQ(disk.Calls(), 6);
+
+    const auto seen = [&](int afterCall) {
+        std::vector<std::string> states;
+        for (const auto& state : disk.StatesAfter(afterCall)) {
+            std::string text;
+            for (const auto& [path, file] : state.volume.files) {
+                std::string bytes = file.bytes;
+                std::replace(bytes.begin(), bytes.end(), '\0', '0');
+                text += NameOf(path) + "=" + bytes + " ";
+            }
+            states.push_back(text);
+        }
+        return states;
+    };
+    EXPECT_EQ(seen(0), std::vector<std::string>{"a=old "});
+    EXPECT_EQ(seen(2),
+              (std::vector<std::string>{"a=old ", "a=old b= ", "a=old b=new ", "a=old b=n00 ", "a=old b=000 "}));
+    EXPECT_EQ(seen(6),
+              (std::vector<std::string>{"a=old b=new ", "a=old b=new c= ", "a=old b=new c=cccc ", "a=old b=new c=cc00 ",
+                                        "a=old b=new c=0000 ", "b=new c=cccc ", "b=new c=cc00 ", "b=new c=0000 "}));
+}
+
+TEST(PowerCut, EveryStateAfterACutHealsIntoTheNewSet) {
+    ASSERT_NO_THROW(NewFiles());
+    for (const auto& start : kStartFolders) {
+        SCOPED_TRACE(start.what);
+        PowerCuts(start).Run();
+    }
+}
+
+}  // namespace
+}  // namespace setup::engine
