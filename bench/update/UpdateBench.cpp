@@ -166,6 +166,13 @@ bool TakesUnbufferedReads(const AnsiString& folder) {
     return taken;
 }
 
+#ifdef _WIN32
+// Accepted is all a program can see: the system may still serve them from its cache (Wine does).
+constexpr const char* kUnbuffered = "accepted (FILE_FLAG_NO_BUFFERING)";
+#else
+constexpr const char* kUnbuffered = "taken (O_DIRECT)";
+#endif
+
 AnsiString NewFolder() {
 #ifdef _WIN32
     char temporary[MAX_PATH + 1];
@@ -192,7 +199,7 @@ int main(int argc, char** argv) {
     const std::vector<Bytes> data = {Generated(kMaxDecodedSize, 1), Generated(kMaxDecodedSize - 4093, 2)};
     const std::vector<Bytes> old = {Generated(kMaxDecodedSize - 100000, 3), Generated(kMaxDecodedSize - 50000, 4)};
     std::printf("folder %s: two files of %zu and %zu bytes over old ones; unbuffered reads %s\n", folder.c_str(),
-                data[0].size(), data[1].size(), TakesUnbufferedReads(folder) ? "taken" : "refused (cached reads)");
+                data[0].size(), data[1].size(), TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
     AppendSeparator(folder);
 
     std::vector<double> with, without, ratios, journalRatios, shares;
