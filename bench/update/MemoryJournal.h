@@ -1,0 +1,27 @@
+// A journal slot in memory, for the saves that measure files alone (the same as tests/engine/MemoryJournal.h).
+#pragma once
+
+#include <string>
+
+#include "engine/JournalStore.h"
+
+namespace setup::engine::bench {
+
+class MemorySlot final : public JournalSlot {
+public:
+    std::string bytes;
+    SystemError Read(std::string& out) override {
+        out = bytes;
+        return win32::kNoError;
+    }
+    SystemError Append(const std::string& more) override {
+        bytes += more;
+        return win32::kNoError;
+    }
+    SystemError Rewrite(const std::string& all) override {
+        bytes = all;
+        return win32::kNoError;
+    }
+};
+
+}  // namespace setup::engine::bench

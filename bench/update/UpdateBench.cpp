@@ -1,0 +1,243 @@
+// What the journal and the read-back cost the update of large game data: two files near the
+// container format's limit, saved as ApplyUpdate saves its set (the journal in the system's store,
+// the healing at the start and at the end, each staged file read back from the disk), against the
+// same files saved with StagedFile over a journal in memory and not read back. The two take turns,
+// round by round, on the same folder; the figures are medians of the rounds.
+//   update_bench [FOLDER] [ROUNDS]      FOLDER: made in the temporary folder when not given
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MemoryJournal.h"
+#include "base/Path.h"
+#include "engine/ContainerFormat.h"
+#include "engine/FileSaver.h"
+#include "engine/Healing.h"
+#include "engine/Journal.h"
+#include "engine/JournalStore.h"
+#include "engine/StreamErrors.h"
+
+namespace {
+
+using namespace setup;
+using namespace setup::engine;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::vector<AnsiString> kNames = {"mg_gra3.mbl", "mg_data2.mbl"};
+
+double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Bytes that no layer on the way can compress or find twice (xorshift64).
+Bytes Generated(std::size_t size, std::uint64_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; i += 8) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<std::uint8_t>(seed >> (8 * j));
+    }
+    return bytes;
+}
+
+std::vector<std::unique_ptr<StagedFile>> StagedSet(FileSystem& files, const AnsiString& folder, RunJournal& journal) {
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        staged.push_back(std::make_unique<StagedFile>(files, JoinPath(folder, kNames[i]), journal, i));
+    return staged;
+}
+
+// The file part of an update without the journal's cost: records in memory, nothing read back.
+double Without(const AnsiString& folder, const std::vector<Bytes>& data) {
+    const auto start = Clock::now();
+    {
+        FileSystem& files = DiskFileSystem();
+        bench::MemorySlot slot;
+        RunJournal journal(slot, "0be1c4a5");
+        auto staged = StagedSet(files, folder, journal);
+        for (auto& file : staged) file->CheckTarget();
+        journal.Begin(folder, kNames, {});
+        for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(data[i].data(), data[i].size());
+        CommitAll(staged);
+    }
+    return Since(start);
+}
+
+struct WithTimes {
+    double total, readBack;
+};
+
+// The file part of ApplyUpdate as it is.
+WithTimes With(const AnsiString& folder, const std::vector<Bytes>& data) {
+    const auto start = Clock::now();
+    double readBack = 0;
+    {
+        FileSystem& files = DiskFileSystem();
+        std::unique_ptr<JournalSlot> slot;
+        if (const SystemError error = files.Journals().Hold(folder, slot); error != win32::kNoError)
+            throw EJournalError(error);
+        const auto leftovers = Heal(*slot, files, folder, kNames);
+        RunJournal journal(*slot, files.Journals().NewToken());
+        auto staged = StagedSet(files, folder, journal);
+        for (auto& file : staged) file->CheckTarget();
+        journal.Begin(folder, kNames, leftovers);
+        for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(data[i].data(), data[i].size());
+        const auto reading = Clock::now();
+        for (auto& file : staged) file->ReadBack();
+        readBack = Since(reading);
+        CommitAll(staged);
+        Heal(*slot, files, folder, kNames);
+    }
+    return {Since(start), readBack};
+}
+
+// Old files of the set, as a save finds them: their own sizes, on the disk before the clock starts.
+void SaveOld(const AnsiString& folder, const std::vector<Bytes>& old) {
+    bench::MemorySlot slot;
+    RunJournal journal(slot, "01d0f11e");
+    auto staged = StagedSet(DiskFileSystem(), folder, journal);
+    for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(old[i].data(), old[i].size());
+    CommitAll(staged);
+}
+
+// The path as the system takes it: natively the engine's "\" are "/".
+std::string Native(AnsiString path) {
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Whether the volume of folder takes unbuffered reads, as the read-back asks for them: a sector
+// written, then read past the cache into an aligned buffer.
+bool TakesUnbufferedReads(const AnsiString& folder) {
+    const AnsiString path = JoinPath(folder, "unbuffered.probe");
+    const Bytes sector = Generated(4096, 7);
+    bool taken = false;
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(file, sector.data(), 4096, &n, nullptr);
+    CloseHandle(file);
+    file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING,
+                       nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        void* buffer = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        taken = ReadFile(file, buffer, 4096, &n, nullptr) && n == 4096;
+        VirtualFree(buffer, 0, MEM_RELEASE);
+        CloseHandle(file);
+    }
+    DeleteFileA(path.c_str());
+#else
+    const std::string native = Native(path);
+    int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    taken = fd >= 0 && ::write(fd, sector.data(), 4096) == 4096;
+    if (fd >= 0) ::close(fd);
+    fd = ::open(native.c_str(), O_RDONLY | O_DIRECT);
+    if (fd >= 0) {
+        void* buffer = std::aligned_alloc(4096, 4096);
+        taken = taken && ::read(fd, buffer, 4096) == 4096;
+        std::free(buffer);
+        ::close(fd);
+    } else {
+        taken = false;
+    }
+    ::unlink(native.c_str());
+#endif
+    return taken;
+}
+
+#ifdef _WIN32
+// Accepted is all a program can see: the system may still serve them from its cache (Wine does).
+constexpr const char* kUnbuffered = "accepted (FILE_FLAG_NO_BUFFERING)";
+#else
+constexpr const char* kUnbuffered = "taken (O_DIRECT)";
+#endif
+
+AnsiString NewFolder() {
+#ifdef _WIN32
+    char temporary[MAX_PATH + 1];
+    GetTempPathA(sizeof temporary, temporary);
+    AnsiString folder = AnsiString(temporary) + "update-bench-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+#else
+    const char* temporary = std::getenv("TMPDIR");
+    AnsiString folder =
+        AnsiString(temporary && *temporary ? temporary : "/tmp") + "/update-bench-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0700);
+#endif
+    return folder;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool own = argc < 2 || !*argv[1];
+    AnsiString folder = own ? NewFolder() : AnsiString(argv[1]);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+
+    // Near the format's limit, and not both of one size.
+    const std::vector<Bytes> data = {Generated(kMaxDecodedSize, 1), Generated(kMaxDecodedSize - 4093, 2)};
+    const std::vector<Bytes> old = {Generated(kMaxDecodedSize - 100000, 3), Generated(kMaxDecodedSize - 50000, 4)};
+    std::printf("folder %s: two files of %zu and %zu bytes over old ones; unbuffered reads %s\n", folder.c_str(),
+                data[0].size(), data[1].size(), TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
+    AppendSeparator(folder);
+
+    std::vector<double> with, without, ratios, journalRatios, shares;
+    try {
+        for (int round = 0; round <= rounds; ++round) {  // round 0 warms up and is not counted
+            double w = 0, wo = 0, readBack = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                SaveOld(folder, old);
+                if ((round + turn) % 2 == 0) {
+                    wo = Without(folder, data);
+                } else {
+                    const WithTimes t = With(folder, data);
+                    w = t.total;
+                    readBack = t.readBack;
+                }
+            }
+            if (round == 0) continue;
+            with.push_back(w);
+            without.push_back(wo);
+            ratios.push_back(w / wo);
+            journalRatios.push_back((w - readBack) / wo);
+            shares.push_back(readBack / w);
+            std::printf("round %d: with %.3f s (read-back %.3f s), without %.3f s, ratio %.2f\n", round, w, readBack,
+                        wo, w / wo);
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "update_bench: %s\n", e.Message().c_str());
+        return 1;
+    }
+    std::printf(
+        "median of %d rounds: with the journal and the read-back %.3f s, without %.3f s; ratio %.2f; "
+        "the read-back %.0f%% of the time with; the journal alone, ratio %.2f\n",
+        rounds, Median(with), Median(without), Median(ratios), 100 * Median(shares), Median(journalRatios));
+    for (const auto& name : kNames) std::remove(Native(JoinPath(folder, name)).c_str());
+#ifdef _WIN32
+    if (own) RemoveDirectoryA(folder.c_str());
+#else
+    if (own) ::rmdir(Native(folder).c_str());
+#endif
+    return 0;
+}
