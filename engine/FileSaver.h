@@ -103,6 +103,10 @@ public:
     virtual SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) = 0;
     // Opens the file at path for reading back what the disk kept of it.
     virtual SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) = 0;
+    // Puts on the disk every change of names and sizes made so far in folder (a flush of the
+    // folder: on NTFS that commits the volume's log up to now), before a journal that describes
+    // them goes.
+    virtual SystemError FlushFolder(const AnsiString& folder) = 0;
     // Where the journals of updates live (engine/JournalStore.h).
     virtual JournalStore& Journals() = 0;
     // Waits between two tries of a step that met a brief lock.

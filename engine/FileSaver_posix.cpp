@@ -309,6 +309,14 @@ public:
         return win32::kNoError;
     }
 
+    SystemError FlushFolder(const AnsiString& folder) override {
+        const int fd = ::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FromErrno(errno);
+        const SystemError error = Result(::fsync(fd) == 0);
+        ::close(fd);
+        return error;
+    }
+
     JournalStore& Journals() override { return SystemJournals(); }
 
     void Pause(unsigned milliseconds) override {

@@ -214,6 +214,15 @@ public:
         return win32::kNoError;
     }
 
+    // A folder opened for writing flushes like a file: NTFS then commits its log up to now.
+    SystemError FlushFolder(const AnsiString& folder) override {
+        const ScopedFile handle(CreateFileA(folder.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!handle) return GetLastError();
+        return LastError(FlushFileBuffers(handle.Get()));
+    }
+
     JournalStore& Journals() override { return SystemJournals(); }
 
     void Pause(unsigned milliseconds) override { Sleep(milliseconds); }

@@ -151,6 +151,10 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const An
     for (const auto& leftover : state.leftovers)
         RemoveOwn(files, gameFolder, leftover.role, leftover.name, {leftover.identity}, false, leftovers);
 
+    // What the healing renamed and deleted is on the disk before the journal that describes the
+    // folder goes: the journal lives on another volume, whose flush commits nothing here.
+    if (const SystemError error = files.FlushFolder(gameFolder); error != win32::kNoError) throw EWriteError(error);
+
     std::string rest;
     if (!leftovers.empty()) {
         rest = journal_record::Begin(gameFolder, state.token, targets);

@@ -30,8 +30,9 @@ constexpr const char* kJournalsKey = "SOFTWARE\\XVK_SETUP\\Journals";
 AnsiString HeldMutexName(const AnsiString& gameFolder) {
     const AnsiString folded = AsciiUpperCase(gameFolder);
     char name[64];
-    std::snprintf(name, sizeof name, "Global\\XVK_SETUP.journal.%08lx",
-                  static_cast<unsigned long>(Crc32(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size())));
+    std::snprintf(
+        name, sizeof name, "Global\\XVK_SETUP.journal.%08lx",
+        static_cast<unsigned long>(Crc32(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size())));
     return name;
 }
 

@@ -37,6 +37,7 @@ public:
         ReadBack,
         Rename,
         Delete,
+        FlushFolder,
         Count
     };
     struct Fault {
@@ -118,6 +119,9 @@ public:
     }
     // The journal's place refused (at Hold), or its writes failing (a full drive), with this error.
     SystemError journalHoldError = win32::kNoError, journalWriteError = win32::kNoError;
+    SystemError FlushFolder(const AnsiString& folder) override {
+        return Fail(Op::FlushFolder, [&] { return disk_.FlushFolder(folder); });
+    }
     JournalStore& Journals() override { return journals_; }
     void Pause(unsigned milliseconds) override { paused_ += milliseconds; }
 

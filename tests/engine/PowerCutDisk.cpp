@@ -141,6 +141,12 @@ void PowerCutDisk::CommitThrough(std::uint64_t number) {
     commits_.push_back({Calls(), changes_.size(), number, live_.at(number).bytes.size()});
 }
 
+// Commits the log, and no file's bytes.
+SystemError PowerCutDisk::FlushFolder(const AnsiString&) {
+    commits_.push_back({Calls(), changes_.size(), 0, 0});
+    return win32::kNoError;
+}
+
 bool PowerCutDisk::InFolder(const AnsiString& path) const { return Parent(path) == start_.folder; }
 
 const std::uint64_t* PowerCutDisk::NumberAt(const AnsiString& path) const {

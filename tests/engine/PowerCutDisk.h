@@ -81,6 +81,7 @@ public:
     SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) override;
     SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override;
     SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override;
+    SystemError FlushFolder(const AnsiString& folder) override;
     JournalStore& Journals() override { return *this; }
     void Pause(unsigned) override {}
 

@@ -67,6 +67,7 @@ public:
     SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
         return stopped_ ? kDead : disk_.OpenReadBack(path, reader);
     }
+    SystemError FlushFolder(const AnsiString& folder) override { return stopped_ ? kDead : disk_.FlushFolder(folder); }
     JournalStore& Journals() override { return *this; }
     void Pause(unsigned) override {}
 
