@@ -1,8 +1,9 @@
-// What the journal and the read-back cost the update of large game data: two files near the
-// container format's limit, saved as ApplyUpdate saves its set (the journal in the system's store,
-// the healing at the start and at the end, each staged file read back from the disk), against the
-// same files saved with StagedFile over a journal in memory and not read back. The two take turns,
-// round by round, on the same folder; the figures are medians of the rounds.
+// What the journal and the read-back cost the update of large game data: two payloads near the
+// container format's limit, decoded, checked and saved as ApplyUpdate does it (the journal in the
+// system's store, the healing at the start and at the end, each staged file read back from the
+// disk), against the same payloads decoded, checked and saved with StagedFile over a journal in
+// memory and not read back, as the update was before it had them. The two take turns, round by
+// round, on the same folder; the figures are medians of the rounds.
 //   update_bench [FOLDER] [ROUNDS]      FOLDER: made in the temporary folder when not given
 #ifdef _WIN32
 #include <windows.h>
@@ -21,14 +22,19 @@
 #include <string>
 #include <vector>
 
-#include "MemoryJournal.h"
 #include "base/Path.h"
 #include "engine/ContainerFormat.h"
+#include "engine/Crc32.h"
 #include "engine/FileSaver.h"
 #include "engine/Healing.h"
 #include "engine/Journal.h"
 #include "engine/JournalStore.h"
+#include "engine/MemoryStream.h"
+#include "engine/PayloadCheck.h"
+#include "engine/PayloadDecoder.h"
 #include "engine/StreamErrors.h"
+#include "tests/engine/MemoryJournal.h"
+#include "tools/ypack/Packer.h"
 
 namespace {
 
@@ -53,6 +59,50 @@ Bytes Generated(std::size_t size, std::uint64_t seed) {
     return bytes;
 }
 
+// Game data as the payloads hold it, packing to about 60 %: words of a small vocabulary, runs and
+// short stretches of noise.
+Bytes GameData(std::size_t size, std::uint64_t seed) {
+    const Bytes noise = Generated(size, seed);
+    std::vector<Bytes> words;
+    for (std::size_t w = 0, at = 0; w < 400; ++w, at += 12)
+        words.emplace_back(noise.begin() + at, noise.begin() + at + 3 + w % 9);
+    Bytes bytes;
+    bytes.reserve(size);
+    for (std::size_t i = 0; bytes.size() < size; ++i) {
+        const std::uint8_t pick = noise[i % size];
+        if (pick < 128) {
+            const Bytes& w = words[noise[(i * 7 + 1) % size] % words.size()];
+            bytes.insert(bytes.end(), w.begin(), w.end());
+        } else if (pick < 205) {
+            bytes.insert(bytes.end(), noise.begin() + i % (size - 8), noise.begin() + i % (size - 8) + 1 + pick % 5);
+        } else {
+            bytes.insert(bytes.end(), 2 + pick % 18, static_cast<std::uint8_t>(pick % 40));
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Payload {
+    AnsiString name;
+    Bytes container;
+    std::uint32_t crc32;
+};
+
+// As the update takes each payload: decoded completely into memory and checked, then staged.
+void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, const std::vector<Payload>& payloads) {
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        SpanSource source(payloads[i].container);
+        MemoryStream output;
+        const ContainerHeader header = StartContainer(source);
+        output.Reserve(header.decodedSize);
+        DecodePayload(source, output);
+        CheckDecodedPayload(payloads[i].name, payloads[i].container.size(), output.Data(), output.Size(),
+                            payloads[i].crc32);
+        staged[i]->Stage(output.Data(), output.Size());
+    }
+}
+
 std::vector<std::unique_ptr<StagedFile>> StagedSet(FileSystem& files, const AnsiString& folder, RunJournal& journal) {
     std::vector<std::unique_ptr<StagedFile>> staged;
     for (std::size_t i = 0; i < kNames.size(); ++i)
@@ -60,17 +110,17 @@ std::vector<std::unique_ptr<StagedFile>> StagedSet(FileSystem& files, const Ansi
     return staged;
 }
 
-// The file part of an update without the journal's cost: records in memory, nothing read back.
-double Without(const AnsiString& folder, const std::vector<Bytes>& data) {
+// The update without the journal's cost: records in memory, nothing read back.
+double Without(const AnsiString& folder, const std::vector<Payload>& data) {
     const auto start = Clock::now();
     {
         FileSystem& files = DiskFileSystem();
-        bench::MemorySlot slot;
+        test::MemorySlot slot;
         RunJournal journal(slot, "0be1c4a5");
         auto staged = StagedSet(files, folder, journal);
         for (auto& file : staged) file->CheckTarget();
         journal.Begin(folder, kNames, {});
-        for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(data[i].data(), data[i].size());
+        StageAll(staged, data);
         CommitAll(staged);
     }
     return Since(start);
@@ -80,8 +130,8 @@ struct WithTimes {
     double total, readBack;
 };
 
-// The file part of ApplyUpdate as it is.
-WithTimes With(const AnsiString& folder, const std::vector<Bytes>& data) {
+// The update as ApplyUpdate does it.
+WithTimes With(const AnsiString& folder, const std::vector<Payload>& data) {
     const auto start = Clock::now();
     double readBack = 0;
     {
@@ -94,7 +144,7 @@ WithTimes With(const AnsiString& folder, const std::vector<Bytes>& data) {
         auto staged = StagedSet(files, folder, journal);
         for (auto& file : staged) file->CheckTarget();
         journal.Begin(folder, kNames, leftovers);
-        for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(data[i].data(), data[i].size());
+        StageAll(staged, data);
         const auto reading = Clock::now();
         for (auto& file : staged) file->ReadBack();
         readBack = Since(reading);
@@ -106,7 +156,7 @@ WithTimes With(const AnsiString& folder, const std::vector<Bytes>& data) {
 
 // Old files of the set, as a save finds them: their own sizes, on the disk before the clock starts.
 void SaveOld(const AnsiString& folder, const std::vector<Bytes>& old) {
-    bench::MemorySlot slot;
+    test::MemorySlot slot;
     RunJournal journal(slot, "01d0f11e");
     auto staged = StagedSet(DiskFileSystem(), folder, journal);
     for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(old[i].data(), old[i].size());
@@ -191,15 +241,23 @@ AnsiString NewFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProgressMark = [] {};  // the decoder's dots would bury the figures
     const bool own = argc < 2 || !*argv[1];
     AnsiString folder = own ? NewFolder() : AnsiString(argv[1]);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
     // Near the format's limit, and not both of one size.
-    const std::vector<Bytes> data = {Generated(kMaxDecodedSize, 1), Generated(kMaxDecodedSize - 4093, 2)};
+    std::vector<Payload> data;
+    for (const auto& [size, seed] : {std::pair{kMaxDecodedSize, 1}, {kMaxDecodedSize - 4093, 2}}) {
+        const Bytes content = GameData(size, seed);
+        data.push_back({"BENCH", ypack::Pack(content), Crc32(content.data(), content.size())});
+    }
     const std::vector<Bytes> old = {Generated(kMaxDecodedSize - 100000, 3), Generated(kMaxDecodedSize - 50000, 4)};
-    std::printf("folder %s: two files of %zu and %zu bytes over old ones; unbuffered reads %s\n", folder.c_str(),
-                data[0].size(), data[1].size(), TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
+    std::printf(
+        "folder %s: two payloads of %zu and %zu bytes (containers of %zu and %zu) over old files; unbuffered reads "
+        "%s\n",
+        folder.c_str(), kMaxDecodedSize, kMaxDecodedSize - 4093, data[0].container.size(), data[1].container.size(),
+        TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
     AppendSeparator(folder);
 
     std::vector<double> with, without, ratios, journalRatios, shares;
