@@ -8,6 +8,7 @@
 // (JournalStore_win.cpp); natively a folder the tests choose.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,14 @@ public:
     // Eight hexadecimal digits that name this run's files: "mg_gra3.mbl.<token>.tmp".
     virtual AnsiString NewToken() = 0;
 };
+
+// n as eight lower-case hexadecimal digits, as tokens are written (and without printf, whose
+// MinGW implementation would add tens of kilobytes to the program).
+inline AnsiString EightHexDigits(std::uint32_t n) {
+    AnsiString digits(8, '0');
+    for (int i = 7; i >= 0; --i, n >>= 4) digits[i] = "0123456789abcdef"[n & 0xF];
+    return digits;
+}
 
 // The store of the real disk.
 JournalStore& SystemJournals();

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -30,12 +29,6 @@ SystemError JournalErrno(int error) {
     default:
         return win32::kGenFailure;
     }
-}
-
-std::string HexOf(std::uint32_t n) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", n);
-    return text;
 }
 
 void SyncJournalFolder(const std::string& folder) {
@@ -114,7 +107,7 @@ public:
         const std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/setup-journals";
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return JournalErrno(errno);
         const std::string name =
-            HexOf(Crc32(reinterpret_cast<const std::uint8_t*>(gameFolder.data()), gameFolder.size()));
+            EightHexDigits(Crc32(reinterpret_cast<const std::uint8_t*>(gameFolder.data()), gameFolder.size()));
         const int lock = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock < 0) return JournalErrno(errno);
         if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -128,7 +121,7 @@ public:
 
     AnsiString NewToken() override {
         std::random_device random;
-        return HexOf(static_cast<std::uint32_t>(random()));
+        return EightHexDigits(static_cast<std::uint32_t>(random()));
     }
 };
 

@@ -17,8 +17,6 @@
 
 #include <ntsecapi.h>
 
-#include <cstdio>
-
 #include "engine/Crc32.h"
 
 namespace setup::engine {
@@ -29,11 +27,8 @@ constexpr const char* kJournalsKey = "SOFTWARE\\XVK_SETUP\\Journals";
 // compares names: updates of other folders, in other sessions, go on side by side.
 AnsiString HeldMutexName(const AnsiString& gameFolder) {
     const AnsiString folded = AsciiUpperCase(gameFolder);
-    char name[64];
-    std::snprintf(
-        name, sizeof name, "Global\\XVK_SETUP.journal.%08lx",
-        static_cast<unsigned long>(Crc32(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size())));
-    return name;
+    return "Global\\XVK_SETUP.journal." +
+           EightHexDigits(Crc32(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size()));
 }
 
 class RegistrySlot final : public JournalSlot {
@@ -108,9 +103,7 @@ public:
     AnsiString NewToken() override {
         ULONG random = 0;
         if (!RtlGenRandom(&random, sizeof random)) random = GetTickCount() ^ (GetCurrentProcessId() << 16);
-        char text[9];
-        std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(random));
-        return text;
+        return EightHexDigits(random);
     }
 };
 
