@@ -3,8 +3,12 @@
 add_compile_options(
   -Wall -Wextra -Wpedantic
   -Wshadow -Wconversion -Wno-sign-conversion   # narrowing of byte and size arithmetic must be explicit
+  -Werror                                      # a warning in our code fails the build the day it comes
   -finput-charset=UTF-8                        # sources hold Japanese texts in UTF-8
 )
+# Third-party headers (GoogleTest's, Google Benchmark's) are included as system headers, whose
+# warnings the compiler keeps to itself; the framework's own sources, compiled in the cross builds,
+# take -Wno-error (cmake/GoogleTest.cmake).
 
 if(WIN32)
   add_compile_definitions(

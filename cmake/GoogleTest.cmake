@@ -26,6 +26,7 @@ if(CMAKE_CROSSCOMPILING)
   add_subdirectory(${SETUP_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
   foreach(framework gtest gtest_main)
     setup_test_flags(${framework})
+    target_compile_options(${framework} PRIVATE -Wno-error)   # its warnings are not ours to fix
   endforeach()
 else()
   # Compiling the framework took a minute of each native configuration (two under the sanitizers);

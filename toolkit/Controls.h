@@ -17,10 +17,11 @@ namespace setup {
 class TForm;
 
 // How a control is made: its name from the form description, its caption (UTF-8; buttons and
-// labels) and where it goes, in pixels of the form's client area.
+// labels) and where it goes, in pixels of the form's client area (designed lengths scaled, by the
+// rule of Scaling.h).
 struct TControlArgs {
-    std::string name;
-    std::string caption;
+    std::string name = {};  // defaults for all: a designated initializer may leave any member out
+    std::string caption = {};
     int left = 0, top = 0, width = 0, height = 0;
     // Labels: take the size of the caption (width and height are then not used).
     bool autoSize = true;

@@ -103,15 +103,7 @@ void TLabel::Repaint() {
 // TImage
 
 TImage::TImage(TForm& parent, const TControlArgs& args) : TControl(parent, args.name) {
-    static const ATOM registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = TWindowObject::WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kImageClass;
-        return RegisterClassExW(&wc);
-    }();
+    static const ATOM registered = RegisterWindowClass(kImageClass);
     (void)registered;
     Attach(MakeChild(parent, kImageClass, L"", 0, {args.width, args.height}, args, this));
 }

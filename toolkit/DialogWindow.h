@@ -31,13 +31,14 @@ SIZE MeasureText(const std::wstring& text, int maxWidth);
 
 // How a dialog makes one of its controls: the window class and text, its styles (WS_CHILD and
 // WS_VISIBLE are always added), its command id (-1 for a control that sends none) and where it
-// goes, in pixels of the client area.
+// goes, in pixels of the client area (designed lengths scaled, by the rule of Scaling.h), as a
+// form's control is made (TControlArgs, Controls.h).
 struct DialogControl {
     const wchar_t* className = L"STATIC";
-    std::wstring text;
+    std::wstring text = {};  // defaults for all: a designated initializer may leave any member out
     DWORD style = 0;
     int id = -1;
-    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;
     DWORD exStyle = 0;
 };
 

@@ -78,8 +78,8 @@ bool DialogWindow::Message(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
 
 HWND DialogWindow::AddControl(const DialogControl& c) {
     HWND control = CreateWindowExW(
-        c.exStyle, c.className, c.text.c_str(), WS_CHILD | WS_VISIBLE | c.style, c.x, c.y, c.width, c.height, handle_,
-        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), GetModuleHandleW(nullptr), nullptr);
+        c.exStyle, c.className, c.text.c_str(), WS_CHILD | WS_VISIBLE | c.style, c.left, c.top, c.width, c.height,
+        handle_, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), GetModuleHandleW(nullptr), nullptr);
     if (!control) throw Exception(SystemErrorText(GetLastError()));
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
     return control;

@@ -105,84 +105,45 @@ private:
 
     HWND Create() override {
         const DWORD typing = options_.allowTyping ? 0 : ES_READONLY;
-        // Designed at 96 dpi: x, y, width, height each through Scaled.
-        const auto add = [this](dialogs::DialogControl control) {
-            for (int* length : {&control.x, &control.y, &control.width, &control.height})
-                *length = dialogs::Scaled(*length);
-            return AddControl(control);
-        };
         constexpr DWORD kTab = WS_TABSTOP | WS_GROUP;
-        add({.className = L"STATIC",
-             .text = L"ディレクトリ名(&N):",
-             .style = SS_LEFT,
-             .x = 8,
-             .y = 8,
-             .width = 250,
-             .height = 14});
-        nameBox_ = add({.className = L"EDIT",
-                        .style = kTab | ES_AUTOHSCROLL | typing,
-                        .id = kNameBoxId,
-                        .x = 8,
-                        .y = 24,
-                        .width = 250,
-                        .height = 21,
-                        .exStyle = WS_EX_CLIENTEDGE});
-        add({.className = L"STATIC",
-             .text = L"ディレクトリ(&D):",
-             .style = SS_LEFT | WS_GROUP,
-             .x = 8,
-             .y = 54,
-             .width = 250,
-             .height = 14});
-        folderList_ =
-            add({.className = L"LISTBOX",
-                 .style = kTab | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                 .id = kFolderListId,
-                 .x = 8,
-                 .y = 70,
-                 .width = 250,
-                 .height = 176,
-                 .exStyle = WS_EX_CLIENTEDGE});
-        add({.className = L"STATIC",
-             .text = L"ドライブ(&V):",
-             .style = SS_LEFT | WS_GROUP,
-             .x = 8,
-             .y = 254,
-             .width = 250,
-             .height = 14});
-        driveList_ = add({.className = L"COMBOBOX",
-                          .style = kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                          .id = kDriveListId,
-                          .x = 8,
-                          .y = 270,
-                          .width = 250,
-                          .height = 200});
-        add({.className = L"BUTTON",
-             .text = L"OK",
-             .style = kTab | BS_DEFPUSHBUTTON,
-             .id = IDOK,
-             .x = 270,
-             .y = 24,
-             .width = 80,
-             .height = 25});
-        add({.className = L"BUTTON",
-             .text = L"キャンセル",
-             .style = WS_TABSTOP | BS_PUSHBUTTON,
-             .id = IDCANCEL,
-             .x = 270,
-             .y = 56,
-             .width = 80,
-             .height = 25});
-        if (options_.helpContext != 0) {
-            add({.className = L"BUTTON",
-                 .text = L"ヘルプ(&H)",
-                 .style = WS_TABSTOP | BS_PUSHBUTTON,
-                 .id = IDHELP,
-                 .x = 270,
-                 .y = 88,
-                 .width = 80,
-                 .height = 25});
+        constexpr DWORD kFolders = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
+        constexpr DWORD kDrives = CBS_DROPDOWNLIST | CBS_HASSTRINGS;
+        // In the order of the dialog manager's Tab. Lengths designed at 96 dpi; the drive list's height
+        // is that with its list open.
+        const struct {
+            const wchar_t* className;
+            const wchar_t* text;
+            DWORD style;
+            int id;
+            int left, top, width, height;
+            DWORD exStyle;
+        } controls[] = {
+            {L"STATIC", L"ディレクトリ名(&N):", SS_LEFT, -1, 8, 8, 250, 14, 0},
+            {L"EDIT", L"", kTab | ES_AUTOHSCROLL | typing, kNameBoxId, 8, 24, 250, 21, WS_EX_CLIENTEDGE},
+            {L"STATIC", L"ディレクトリ(&D):", SS_LEFT | WS_GROUP, -1, 8, 54, 250, 14, 0},
+            {L"LISTBOX", L"", kTab | WS_VSCROLL | kFolders, kFolderListId, 8, 70, 250, 176, WS_EX_CLIENTEDGE},
+            {L"STATIC", L"ドライブ(&V):", SS_LEFT | WS_GROUP, -1, 8, 254, 250, 14, 0},
+            {L"COMBOBOX", L"", kTab | WS_VSCROLL | kDrives, kDriveListId, 8, 270, 250, 200, 0},
+            {L"BUTTON", L"OK", kTab | BS_DEFPUSHBUTTON, IDOK, 270, 24, 80, 25, 0},
+            {L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25, 0},
+            {L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25, 0},
+        };
+        using dialogs::Scaled;
+        for (const auto& c : controls) {
+            if (c.id == IDHELP && options_.helpContext == 0) continue;  // no help to give
+            AddControl({.className = c.className,
+                        .text = c.text,
+                        .style = c.style,
+                        .id = c.id,
+                        .left = Scaled(c.left),
+                        .top = Scaled(c.top),
+                        .width = Scaled(c.width),
+                        .height = Scaled(c.height),
+                        .exStyle = c.exStyle});
         }
+        nameBox_ = GetDlgItem(Handle(), kNameBoxId);
+        folderList_ = GetDlgItem(Handle(), kFolderListId);
+        driveList_ = GetDlgItem(Handle(), kDriveListId);
         SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
         SetClientSize(dialogs::Scaled(358), dialogs::Scaled(300));
 

@@ -98,7 +98,7 @@ public:
     // Buttons in tab order.
     std::vector<TButton*> TabOrderList() const;
 
-    // The form that owns a window handle (the form's own), or null.
+    // The form that owns a window handle (the form's own), or null: TWindowObject::FromHandle.
     static TForm* FromHandle(HWND window);
 
 protected:

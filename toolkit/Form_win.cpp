@@ -19,19 +19,9 @@ namespace {
 const wchar_t kFormClass[] = L"SetupForm";
 
 ATOM FormClassAtom() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = TWindowObject::WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hIcon = Application().Icon();  // no form has an icon of its own
-        // Given, not left to the registration, which would make it by copying the large icon through
-        // the resource before the first window.
-        wc.hIconSm = Application().SmallIcon();
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kFormClass;
-        return RegisterClassExW(&wc);
-    }();
+    // The small icon is given, not left to the registration, which would make it by copying the
+    // large icon through the resource before the first window. No form has an icon of its own.
+    static const ATOM atom = RegisterWindowClass(kFormClass, Application().Icon(), Application().SmallIcon());
     return atom;
 }
 
@@ -60,10 +50,7 @@ TForm::~TForm() {
     }
 }
 
-TForm* TForm::FromHandle(HWND window) {
-    if (!window || GetClassLongPtrW(window, GCW_ATOM) != FormClassAtom()) return nullptr;
-    return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+TForm* TForm::FromHandle(HWND window) { return dynamic_cast<TForm*>(TWindowObject::FromHandle(window)); }
 
 void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member) {
     const std::size_t i = bound_.MemberIndex(controlName);
@@ -165,7 +152,7 @@ void TForm::MakeWindow(const forms::FormSpec& spec) {
     // WM_NCCREATE has set handle_ already; a creation that fails after it leaves null here.
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
                               Utf8ToWide(spec.caption).c_str(), style, b.left, b.top, b.width, b.height, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), this);
+                              nullptr, GetModuleHandleW(nullptr), static_cast<TWindowObject*>(this));
     if (!handle_) throw Exception("CreateWindowExW failed for " + name_);
     // A bsDialog frame has no box for these; remove them from the system menu as well.
     if (borderStyle_ == TFormBorderStyle::bsDialog) {

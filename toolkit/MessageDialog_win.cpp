@@ -61,8 +61,8 @@ private:
 
         HWND icon = AddControl({.className = L"STATIC",
                                 .style = SS_ICON,
-                                .x = margin,
-                                .y = margin,
+                                .left = margin,
+                                .top = margin,
                                 .width = iconSize,
                                 .height = iconSize});
         // The system's shared picture when it has the scaled size; otherwise one loaded at that
@@ -79,8 +79,8 @@ private:
         AddControl({.className = L"STATIC",
                     .text = text_,
                     .style = SS_LEFT | SS_NOPREFIX,
-                    .x = textLeft,
-                    .y = textTop,
+                    .left = textLeft,
+                    .top = textTop,
                     .width = static_cast<int>(text.cx),
                     .height = static_cast<int>(text.cy)});
 
@@ -92,8 +92,8 @@ private:
                                       .text = b.caption,
                                       .style = style,
                                       .id = b.id,
-                                      .x = x,
-                                      .y = buttonTop,
+                                      .left = x,
+                                      .top = buttonTop,
                                       .width = buttonWidth,
                                       .height = buttonHeight});
             if (!first) first = button;

@@ -7,6 +7,11 @@
 //                                            integer, halves away from zero (as MulDiv rounds)
 //
 // and this is the only rounding rule used for layout. Equal densities give v back unchanged.
+//
+// What a window is made with (TControlArgs, dialogs::DialogControl) is in pixels: a designed
+// length is scaled once, where those arguments are made from it (a form's controls from its
+// description, a dialog's from its designed constants or table), never by the code that makes the
+// window.
 // Portable: no window code.
 #pragma once
 

@@ -28,15 +28,21 @@ void SetClientSize(HWND window, int width, int height);
 // halves truncated toward zero, so a window one pixel wider than the screen sits at 0, not -1.
 void CentreOnScreen(HWND window);
 
+// Registers one of our window classes (forms, images): its procedure is TWindowObject::WindowProc,
+// its cursor the arrow, its icons the ones given. Returns the class's atom.
+ATOM RegisterWindowClass(const wchar_t* name, HICON icon = nullptr, HICON smallIcon = nullptr);
+
 // A form or a control: a named window that the object owns.
 //
-// The windows of our own classes (forms, images) find their object one way: CreateWindowExW gets
-// the object as its creation parameter, WindowProc keeps it with the window at WM_NCCREATE, the
-// first message that carries it, and hands that and every later message to the object's
-// WindowMessage. So the object sees its window's whole life, its creation included (WM_NCCREATE,
-// WM_NCCALCSIZE, WM_CREATE); a window made while a constructor runs reaches the WindowMessage of
-// that constructor's class. (The toolkit's dialogs are of the system's dialog class: theirs comes
-// the same way, as the init parameter of the dialog's creation, DialogWindow.h.)
+// The windows of our own classes (RegisterWindowClass) find their object one way: CreateWindowExW
+// gets the object as its creation parameter, always as a TWindowObject* (the pointer WindowProc
+// reads back, whatever the layout of the derived class), WindowProc keeps it with the window at
+// WM_NCCREATE, the first message that carries it, and hands that and every later message to the
+// object's WindowMessage. So the object sees its window's whole life, its creation included
+// (WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE); a window made while a constructor runs reaches the
+// WindowMessage of that constructor's class. FromHandle reads it back. (The toolkit's dialogs are
+// of the system's dialog class: theirs comes the same way, as the init parameter of the dialog's
+// creation, DialogWindow.h.)
 class TWindowObject {
 public:
     virtual ~TWindowObject() = default;
@@ -59,6 +65,10 @@ public:
     // handled as the application handles one that leaves an event handler: nothing may cross the
     // system's frames above a window procedure.
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The object of a window of our classes; null for any other window, before WM_NCCREATE and
+    // after ForgetWindow.
+    static TWindowObject* FromHandle(HWND window);
 
 protected:
     explicit TWindowObject(std::string name = {}) : name_(std::move(name)) {}

@@ -46,6 +46,18 @@ void CentreOnScreen(HWND window) {
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+ATOM RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = TWindowObject::WindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc);
+}
+
 LRESULT CALLBACK TWindowObject::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* created = static_cast<TWindowObject*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -53,7 +65,7 @@ LRESULT CALLBACK TWindowObject::WindowProc(HWND window, UINT message, WPARAM wPa
         if (created) created->handle_ = window;
     }
     // Null before WM_NCCREATE (WM_GETMINMAXINFO comes first) and after ForgetWindow.
-    auto* object = reinterpret_cast<TWindowObject*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    TWindowObject* object = FromHandle(window);
     if (!object) return DefWindowProcW(window, message, wParam, lParam);
     try {
         return object->WindowMessage(message, wParam, lParam);
@@ -61,6 +73,13 @@ LRESULT CALLBACK TWindowObject::WindowProc(HWND window, UINT message, WPARAM wPa
         Application().HandleException();
         return 0;
     }
+}
+
+TWindowObject* TWindowObject::FromHandle(HWND window) {
+    // Only a window whose class has our procedure keeps an object in its user data: any other
+    // window's user data is its own.
+    if (!window || reinterpret_cast<WNDPROC>(GetClassLongPtrW(window, GCLP_WNDPROC)) != WindowProc) return nullptr;
+    return reinterpret_cast<TWindowObject*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 LRESULT TWindowObject::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {

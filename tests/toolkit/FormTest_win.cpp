@@ -358,6 +358,21 @@ TEST_F(FormTest, TheFormHasEveryMessageOfItsWindowFromItsCreationOn) {
     EXPECT_EQ(clicks, 1);
 }
 
+// One accessor finds a window's object: a form and its image give themselves back; a system
+// control gives none, whatever its user data holds.
+TEST_F(FormTest, AWindowOfOurClassesGivesItsObjectAndNoOtherWindowDoes) {
+    TTestForm form;
+    EXPECT_EQ(TWindowObject::FromHandle(form.Handle()), &form);
+    EXPECT_EQ(TForm::FromHandle(form.Handle()), &form);
+    EXPECT_EQ(TWindowObject::FromHandle(form.Image1->Handle()), form.Image1);
+    EXPECT_EQ(TForm::FromHandle(form.Image1->Handle()), nullptr) << "an image is no form";
+    HWND button = form.ButtonA->Handle();
+    SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
+    EXPECT_EQ(TWindowObject::FromHandle(button), nullptr);
+    EXPECT_EQ(TForm::FromHandle(button), nullptr);
+    EXPECT_EQ(TWindowObject::FromHandle(nullptr), nullptr);
+}
+
 // Whether a form waits is its class's choice: being the main form or not changes nothing.
 TEST_F(FormTest, AFormThatWaitsGetsItsWindowAtItsFirstShowingAnyOtherAtOnce) {
     TShownLaterDialog* waiting = nullptr;
