@@ -62,7 +62,7 @@ public:
     }
     std::uint8_t Byte() { return static_cast<std::uint8_t>(Number(1)); }
     AnsiString Text() {
-        const std::size_t size = Number(2);
+        const auto size = static_cast<std::size_t>(Number(2));
         if (!ok || bytes_.size() - at_ < size) {
             ok = false;
             return {};

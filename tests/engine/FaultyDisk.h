@@ -139,7 +139,7 @@ private:
             const SystemError error = reader_->Read(bytes, count);
             if (error == win32::kNoError && middle_ >= offset_ && middle_ < offset_ + count) {
                 copy_.assign(bytes, bytes + count);
-                copy_[middle_ - offset_] ^= 0x20;
+                copy_[static_cast<std::size_t>(middle_ - offset_)] ^= 0x20;
                 bytes = copy_.data();
             }
             offset_ += count;

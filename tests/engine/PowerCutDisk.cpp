@@ -299,8 +299,9 @@ std::string PowerCutDisk::WrittenBy(std::uint64_t number, int afterCall) const {
     std::string bytes;
     for (const auto& w : writes_) {
         if (w.number != number || w.call > afterCall) continue;
-        if (bytes.size() < w.offset + w.bytes.size()) bytes.resize(w.offset + w.bytes.size());
-        bytes.replace(w.offset, w.bytes.size(), w.bytes);
+        const auto at = static_cast<std::size_t>(w.offset);
+        if (bytes.size() < at + w.bytes.size()) bytes.resize(at + w.bytes.size());
+        bytes.replace(at, w.bytes.size(), w.bytes);
     }
     return bytes;
 }
@@ -371,7 +372,7 @@ std::vector<PowerCutDisk::State> PowerCutDisk::StatesAfter(int afterCall) const 
             for (const auto& [path, number] : names) {
                 const std::uint64_t size = sizes[number], onDisk = std::min(flushed[number], size);
                 std::string bytes = WrittenBy(number, afterCall);
-                bytes.resize(size, '\0');
+                bytes.resize(static_cast<std::size_t>(size), '\0');
                 const std::uint64_t lostFrom = bytesKept == PowerCut::Bytes::Whole  ? size
                                                : bytesKept == PowerCut::Bytes::Half ? onDisk + (size - onDisk) / 2
                                                                                     : onDisk;
