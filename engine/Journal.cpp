@@ -137,7 +137,10 @@ bool Apply(std::string_view body, bool first, const AnsiString& gameFolder, std:
         const auto r = role();
         AnsiString name = in.Text();
         if (!t || !r || !IsOwnFileName(name, t->name, state.token, *r)) return false;
-        (*r == OwnRole::Temporary ? t->temporary : t->backup) = OwnFile{std::move(name), std::nullopt};
+        // A second name only after the first could not be made.
+        auto& file = *r == OwnRole::Temporary ? t->temporary : t->backup;
+        if (file && file->made) return false;
+        file = OwnFile{std::move(name), std::nullopt};
         break;
     }
     case Kind::Made: {

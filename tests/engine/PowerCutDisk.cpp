@@ -37,10 +37,7 @@ public:
         return win32::kNoError;
     }
     SystemError Close() override { return win32::kNoError; }
-    SystemError Identify(FileIdentity& identity) override {
-        identity = {kVolumeSerial, number_, disk_.live_.at(number_).bytes.size()};
-        return win32::kNoError;
-    }
+    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
 
 private:
     PowerCutDisk& disk_;
@@ -51,10 +48,7 @@ private:
 class PowerCutDisk::Existing final : public ExistingFile {
 public:
     Existing(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
-    SystemError Identify(FileIdentity& identity) override {
-        identity = {kVolumeSerial, number_, disk_.live_.at(number_).bytes.size()};
-        return win32::kNoError;
-    }
+    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
     SystemError RenameTo(const AnsiString& path) override { return disk_.Rename(number_, path, false, "rename"); }
     SystemError Delete() override { return disk_.Delete(number_, "delete by handle"); }
 
@@ -66,10 +60,7 @@ private:
 class PowerCutDisk::Reader final : public FileReader {
 public:
     Reader(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
-    SystemError Identify(FileIdentity& identity) override {
-        identity = {kVolumeSerial, number_, disk_.live_.at(number_).bytes.size()};
-        return win32::kNoError;
-    }
+    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
     SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
         const std::string& all = disk_.live_.at(number_).bytes;
         count = std::min(kReadBlock, all.size() - offset_);
@@ -139,6 +130,11 @@ void PowerCutDisk::Log(Change change) { changes_.push_back(std::move(change)); }
 
 void PowerCutDisk::CommitThrough(std::uint64_t number) {
     commits_.push_back({Calls(), changes_.size(), number, live_.at(number).bytes.size()});
+}
+
+SystemError PowerCutDisk::IdentityOf(std::uint64_t number, FileIdentity& identity) const {
+    identity = {kVolumeSerial, number, live_.at(number).bytes.size()};
+    return win32::kNoError;
 }
 
 // Commits the log, and no file's bytes.

@@ -129,6 +129,7 @@ private:
     int Count(std::string what, bool rewrite = false);
     void Log(Change change);
     void CommitThrough(std::uint64_t number);
+    SystemError IdentityOf(std::uint64_t number, FileIdentity& identity) const;
     bool InFolder(const AnsiString& path) const;
     const std::uint64_t* NumberAt(const AnsiString& path) const;
     const AnsiString* NameOf(std::uint64_t number) const;
