@@ -265,7 +265,8 @@ public:
     SystemError FlushFolder(const AnsiString& folder) override {
         const int fd = ::open(NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return FromErrno(errno);
-        const SystemError error = Result(::fsync(fd) == 0);
+        // A file system that cannot flush a folder makes no such promise at all.
+        const SystemError error = ::fsync(fd) == 0 || errno == EINVAL ? win32::kNoError : FromErrno(errno);
         ::close(fd);
         return error;
     }

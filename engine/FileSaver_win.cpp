@@ -220,7 +220,13 @@ public:
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle) return GetLastError();
-        return LastError(FlushFileBuffers(handle.Get()));
+        if (FlushFileBuffers(handle.Get())) return win32::kNoError;
+        // A volume that cannot flush a folder (a network share may not) makes no such promise at
+        // all: there is nothing more to wait for, and refusing would stop every later update.
+        const DWORD error = GetLastError();
+        return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
+                   ? win32::kNoError
+                   : error;
     }
 
     JournalStore& Journals() override { return SystemJournals(); }
