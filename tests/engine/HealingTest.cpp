@@ -286,6 +286,29 @@ TEST(Healing, LockedLeftoverStaysInTheJournalAndGoesNextTime) {
     EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
 }
 
+// A roll-back step that the system refuses (the game holds the new file): the update stops with the
+// usual box before it writes anything, the folder and the journal as they were, and the next
+// update heals.
+TEST(Healing, SetThatCannotBeMadeWholeStopsTheUpdateAndKeepsTheJournal) {
+    TempFolder folder;
+    CutOffWhere(folder.Path(), MixedSet);
+    const FolderState cutOff = test::TakeState(folder.Path());
+    FaultyDisk held(FaultyDisk::Locked(Op::Delete, 1, 1000, win32::kSharingViolation));
+    AnsiString gameFolder = folder.Path();
+    try {
+        ApplyUpdate(gameFolder, ProgramPayloads(), held);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / kTargets[0]) + " を作成できません");
+        EXPECT_EQ(e.Details(), FailureDetails(win32::kSharingViolation));
+    }
+    EXPECT_EQ(held.Calls(Op::CreateNew), 0);
+    EXPECT_EQ(test::TakeState(folder.Path()), cutOff);
+
+    Update(folder.Path());
+    EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+}
+
 // A disk that gives back other bytes than it was given: the update fails before any target is
 // touched, leaves nothing of its own, and says so with the way forward.
 TEST(ReadBack, ChangedByteFailsTheUpdateWithNothingReplaced) {
