@@ -88,7 +88,7 @@ class PosixReader final : public FileReader {
 public:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
-    PosixReader(int fd, bool direct, std::string path) : fd_(fd), direct_(direct), path_(std::move(path)) {
+    PosixReader(int fd, bool direct) : fd_(fd), direct_(direct) {
         buffer_ = static_cast<std::uint8_t*>(std::aligned_alloc(4096, kBufferSize));
     }
     ~PosixReader() override {
@@ -121,7 +121,6 @@ public:
 private:
     int fd_;
     bool direct_;
-    std::string path_;
     std::uint8_t* buffer_ = nullptr;
     std::uint64_t offset_ = 0;
 };
@@ -258,7 +257,7 @@ public:
             if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         }
         if (fd < 0) return FromErrno(errno);
-        reader = std::make_unique<PosixReader>(fd, direct, native);
+        reader = std::make_unique<PosixReader>(fd, direct);
         return win32::kNoError;
     }
 

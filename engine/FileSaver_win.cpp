@@ -54,8 +54,16 @@ private:
     ScopedFile file_;
 };
 
-// Reads without the system's cache (FILE_FLAG_NO_BUFFERING: whole sectors into a page-aligned
-// buffer); a volume that refuses that is read through the cache.
+// The staged file opened for reading, past the system's cache (whole sectors into a page-aligned
+// buffer) or through it.
+ScopedFile OpenForReading(const AnsiString& path, bool unbuffered) {
+    const DWORD flags =
+        FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT | (unbuffered ? FILE_FLAG_NO_BUFFERING : 0);
+    return ScopedFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+// Reads without the system's cache where it can; a volume that refuses that, at the open or at the
+// first read, is read through the cache.
 class Win32Reader final : public FileReader {
 public:
     static constexpr DWORD kBufferSize = 1 << 20;  // a whole number of sectors of any disk
@@ -78,8 +86,7 @@ public:
             const DWORD error = GetLastError();
             if (error != ERROR_INVALID_PARAMETER || !unbuffered_ || offset_ != 0) return error;
             // The volume takes no unbuffered reads after all: through the cache, from the start.
-            file_ = ScopedFile(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            file_ = OpenForReading(path_, false);
             if (!file_) return GetLastError();
             unbuffered_ = false;
             if (!ReadFile(file_.Get(), buffer_, kBufferSize, &read, nullptr)) return GetLastError();
@@ -200,14 +207,11 @@ public:
     }
 
     SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
-        const DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT;
         bool unbuffered = true;
-        ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    flags | FILE_FLAG_NO_BUFFERING, nullptr));
+        ScopedFile file = OpenForReading(path, true);
         if (!file && GetLastError() == ERROR_INVALID_PARAMETER) {
             unbuffered = false;
-            file = ScopedFile(
-                CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+            file = OpenForReading(path, false);
         }
         if (!file) return GetLastError();
         reader = std::make_unique<Win32Reader>(std::move(file), path, unbuffered);

@@ -72,24 +72,23 @@ void Check(SystemError error, const AnsiString& path) {
 }
 
 // Gives the target its old file back: the new one deleted through its own handle, then the old
-// one renamed through its own. Cut off between the two, the target is Restorable next time.
+// one renamed back through its own. Cut off between the two, the target is Restorable next time.
 void RollBack(FileSystem& files, const AnsiString& folder, const JournalTarget& t, Judged& j) {
+    const bool isNew = j.standing == Standing::New;
+    const bool oldGoesBack = j.standing == Standing::Restorable || (isNew && t.step->old);
+    if (!isNew && !oldGoesBack) return;
     const AnsiString path = folder + t.name;
-    if (j.standing == Standing::New) {
-        if (t.step->old) {
-            Look backup = LookAt(files, folder + t.backup->name);
-            // Without its old file the target cannot go back; the new one at least is whole.
-            if (!backup.Holds(t.step->old)) return;
-            Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
-            j.target.file.reset();
-            Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
-        } else {
-            Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
-        }
-    } else if (j.standing == Standing::Restorable) {
-        Look backup = LookAt(files, folder + t.backup->name);
-        Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
+    Look backup;
+    if (oldGoesBack) {
+        backup = LookAt(files, folder + t.backup->name);
+        // Without its old file the target cannot go back; the new one at least is whole.
+        if (!backup.Holds(t.step->old)) return;
     }
+    if (isNew) {
+        Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
+        j.target.file.reset();
+    }
+    if (oldGoesBack) Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
 }
 
 // Removes the file of the run's at name when it is the one recorded (a file being written has any
@@ -118,11 +117,10 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const An
 
     std::vector<Judged> judged;
     for (const auto& t : state.targets) judged.push_back(Judge(files, gameFolder, t));
-    const auto is = [&](std::initializer_list<Standing> among) {
-        return [among](const Judged& j) { return std::find(among.begin(), among.end(), j.standing) != among.end(); };
-    };
-    const bool complete = std::any_of(judged.begin(), judged.end(), is({Standing::New})) &&
-                          std::all_of(judged.begin(), judged.end(), is({Standing::New, Standing::Foreign}));
+    const bool complete =
+        std::any_of(judged.begin(), judged.end(), [](const Judged& j) { return j.standing == Standing::New; }) &&
+        std::all_of(judged.begin(), judged.end(),
+                    [](const Judged& j) { return j.standing == Standing::New || j.standing == Standing::Foreign; });
     if (!complete)
         for (std::size_t i = 0; i < judged.size(); ++i) RollBack(files, gameFolder, state.targets[i], judged[i]);
     judged.clear();  // every handle closed before the removals
@@ -155,11 +153,8 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const An
     // folder goes: the journal lives on another volume, whose flush commits nothing here.
     if (const SystemError error = files.FlushFolder(gameFolder); error != win32::kNoError) throw EWriteError(error);
 
-    std::string rest;
-    if (!leftovers.empty()) {
-        rest = journal_record::Begin(gameFolder, state.token, targets);
-        for (const auto& leftover : leftovers) rest += journal_record::Leftover(leftover);
-    }
+    const std::string rest =
+        leftovers.empty() ? "" : journal_record::Begin(gameFolder, state.token, targets, leftovers);
     if (const SystemError error = slot.Rewrite(rest); error != win32::kNoError) throw EJournalError(error);
     return leftovers;
 }

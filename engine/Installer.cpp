@@ -1,6 +1,7 @@
 #include "engine/Installer.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/Path.h"
@@ -58,6 +59,16 @@ void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, PayloadResources
     }
 }
 
+// After the run, complete or rolled back: whatever it could not take away goes now, and the
+// journal with it. What fails here changes nothing of the run's outcome; the journal then stays,
+// and the next run heals.
+void Settle(JournalSlot& slot, FileSystem& files, const AnsiString& gameFolder, std::span<const AnsiString> names) {
+    try {
+        Heal(slot, files, gameFolder, names);
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace
 
 void ApplyUpdate(AnsiString& gameFolder) { ApplyUpdate(gameFolder, ProgramPayloads(), DiskFileSystem()); }
@@ -92,18 +103,10 @@ void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem
         CommitAll(staged);
     } catch (...) {
         staged.clear();
-        // Whatever the roll-back could not take away goes now, or with the next run.
-        try {
-            Heal(*slot, files, gameFolder, names);
-        } catch (const Exception&) {
-        }
+        Settle(*slot, files, gameFolder, names);
         throw;
     }
-    try {
-        Heal(*slot, files, gameFolder, names);
-    } catch (const Exception&) {
-        // The set is in place; a backup that would not go is the next run's to remove.
-    }
+    Settle(*slot, files, gameFolder, names);
 }
 
 }  // namespace setup::engine

@@ -38,12 +38,11 @@ inline constexpr std::uint64_t kRoomMargin = 64 * 1024;
 // that the volume has room for the new files and that no target is held by a running program
 // (waiting out a brief lock). Every payload is decoded, checked and staged beside its target
 // and read back from the disk before any target is touched; then the targets are replaced in
-// order, and when a later one fails
-// the earlier ones get their old content back. Throws ERangeError, before anything is written,
-// when gameFolder is empty; EJournalError, before anything is made, when the journal cannot be
-// written; otherwise the failure of the step that failed, with every target as
-// it was and nothing of the program's left in the folder. May be called again after a failure and
-// then starts from the first entry.
+// order, and when a later one fails the earlier ones get their old content back. Throws
+// ERangeError, before anything is written, when gameFolder is empty; EJournalError, before
+// anything is made, when the journal cannot be written; otherwise the failure of the step that
+// failed, with every target as it was and nothing of the program's left in the folder. May be
+// called again after a failure and then starts from the first entry.
 void ApplyUpdate(AnsiString& gameFolder);
 void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files);
 

@@ -21,6 +21,10 @@ enum class Kind : std::uint8_t { Begin = 1, Creating, Made, Staged, Step, Leftov
 constexpr std::uint32_t kMaxBody = 64 * 1024;
 constexpr std::size_t kMaxTargets = 16;
 
+std::uint32_t CrcOf(std::string_view bytes) {
+    return Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 class Writer {
 public:
     explicit Writer(Kind kind) { Byte(static_cast<std::uint8_t>(kind)); }
@@ -33,12 +37,20 @@ public:
         return *this;
     }
     Writer& Text(const AnsiString& text) {
-        Number(text.size(), 2);
-        bytes_ += text.substr(0, 0xFFFF);
+        const std::size_t size = std::min<std::size_t>(text.size(), 0xFFFF);
+        Number(size, 2);
+        bytes_.append(text, 0, size);
         return *this;
     }
     Writer& Identity(const FileIdentity& id) { return Number(id.volume, 8).Number(id.file, 8).Number(id.size, 8); }
-    const std::string& Bytes() const { return bytes_; }
+    // The record: the body's length, the body, its CRC-32.
+    std::string Framed() const {
+        std::string framed;
+        for (std::uint64_t n : {std::uint64_t{bytes_.size()}, std::uint64_t{CrcOf(bytes_)}})
+            for (int i = 0; i < 4; ++i) framed.push_back(static_cast<char>(n >> (8 * i)));
+        framed.insert(4, bytes_);
+        return framed;
+    }
 
 private:
     std::string bytes_;
@@ -83,10 +95,6 @@ private:
     std::string_view bytes_;
     std::size_t at_ = 0;
 };
-
-std::uint32_t CrcOf(std::string_view bytes) {
-    return Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
 
 // A plain name in the folder: no separator, no drive, not "." or "..", no control character.
 bool IsPlainName(const AnsiString& name) {
@@ -239,40 +247,32 @@ JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolde
 
 namespace journal_record {
 
-std::string Frame(const std::string& body) {
-    std::string framed;
-    const auto number = [&](std::uint32_t n) {
-        for (int i = 0; i < 4; ++i) framed.push_back(static_cast<char>(n >> (8 * i)));
-    };
-    number(static_cast<std::uint32_t>(body.size()));
-    framed += body;
-    number(CrcOf(body));
-    return framed;
-}
-
-std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets) {
+std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets,
+                  std::span<const JournalLeftover> leftovers) {
     Writer out(Kind::Begin);
     out.Text(folder).Text(token).Byte(static_cast<std::uint8_t>(targets.size()));
     for (const auto& t : targets) out.Text(t);
-    return Frame(out.Bytes());
+    std::string records = out.Framed();
+    for (const auto& leftover : leftovers) records += Leftover(leftover);
+    return records;
 }
 
 std::string Creating(std::size_t target, OwnRole role, const AnsiString& name) {
     Writer out(Kind::Creating);
     out.Byte(static_cast<std::uint8_t>(target)).Byte(static_cast<std::uint8_t>(role)).Text(name);
-    return Frame(out.Bytes());
+    return out.Framed();
 }
 
 std::string Made(std::size_t target, OwnRole role, const FileIdentity& identity) {
     Writer out(Kind::Made);
     out.Byte(static_cast<std::uint8_t>(target)).Byte(static_cast<std::uint8_t>(role)).Identity(identity);
-    return Frame(out.Bytes());
+    return out.Framed();
 }
 
 std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32) {
     Writer out(Kind::Staged);
     out.Byte(static_cast<std::uint8_t>(target)).Number(size, 8).Number(crc32, 4);
-    return Frame(out.Bytes());
+    return out.Framed();
 }
 
 std::string Replacing(std::size_t target, const std::optional<FileIdentity>& old, const FileIdentity& temporary,
@@ -280,21 +280,20 @@ std::string Replacing(std::size_t target, const std::optional<FileIdentity>& old
     Writer out(Kind::Step);
     out.Byte(static_cast<std::uint8_t>(target)).Byte(old ? 1 : 0).Identity(temporary);
     if (old) out.Identity(*old).Identity(backup.value_or(FileIdentity{}));
-    return Frame(out.Bytes());
+    return out.Framed();
 }
 
 std::string Leftover(const JournalLeftover& leftover) {
     Writer out(Kind::Leftover);
     out.Byte(static_cast<std::uint8_t>(leftover.role)).Text(leftover.name).Identity(leftover.identity);
-    return Frame(out.Bytes());
+    return out.Framed();
 }
 
 }  // namespace journal_record
 
 void RunJournal::Begin(const AnsiString& folder, std::span<const AnsiString> targets,
                        std::span<const JournalLeftover> leftovers) {
-    std::string bytes = journal_record::Begin(folder, token_, targets);
-    for (const auto& leftover : leftovers) bytes += journal_record::Leftover(leftover);
+    const std::string bytes = journal_record::Begin(folder, token_, targets, leftovers);
     if (const SystemError error = slot_.Rewrite(bytes); error != win32::kNoError) throw EJournalError(error);
 }
 

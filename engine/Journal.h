@@ -121,10 +121,11 @@ private:
     AnsiString token_;
 };
 
-// The bodies of records, framed, for the writer and for tests that plant journals.
+// Records, framed, for the writer and for tests that plant journals.
 namespace journal_record {
-std::string Frame(const std::string& body);
-std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets);
+// The first record, then one Leftover record for each of leftovers.
+std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets,
+                  std::span<const JournalLeftover> leftovers = {});
 std::string Creating(std::size_t target, OwnRole role, const AnsiString& name);
 std::string Made(std::size_t target, OwnRole role, const FileIdentity& identity);
 std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);

@@ -19,9 +19,22 @@ AnsiString Parent(const AnsiString& path) {
 
 }  // namespace
 
-class PowerCutDisk::Writer final : public NewFile {
+// What every handle of the model is: one file, known by its number whatever its name, as a
+// handle follows its file through renames.
+template <class Interface>
+class PowerCutDisk::Handle : public Interface {
 public:
-    Writer(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
+    Handle(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
+    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
+
+protected:
+    PowerCutDisk& disk_;
+    std::uint64_t number_;
+};
+
+class PowerCutDisk::Writer final : public Handle<NewFile> {
+public:
+    using Handle::Handle;
     SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
         if (count == 0) return win32::kNoError;
         auto& live = disk_.live_.at(number_);
@@ -37,30 +50,18 @@ public:
         return win32::kNoError;
     }
     SystemError Close() override { return win32::kNoError; }
-    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
-
-private:
-    PowerCutDisk& disk_;
-    std::uint64_t number_;
 };
 
-// Follows its file through renames, as a handle does.
-class PowerCutDisk::Existing final : public ExistingFile {
+class PowerCutDisk::Existing final : public Handle<ExistingFile> {
 public:
-    Existing(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
-    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
+    using Handle::Handle;
     SystemError RenameTo(const AnsiString& path) override { return disk_.Rename(number_, path, false, "rename"); }
     SystemError Delete() override { return disk_.Delete(number_, "delete by handle"); }
-
-private:
-    PowerCutDisk& disk_;
-    std::uint64_t number_;
 };
 
-class PowerCutDisk::Reader final : public FileReader {
+class PowerCutDisk::Reader final : public Handle<FileReader> {
 public:
-    Reader(PowerCutDisk& disk, std::uint64_t number) : disk_(disk), number_(number) {}
-    SystemError Identify(FileIdentity& identity) override { return disk_.IdentityOf(number_, identity); }
+    using Handle::Handle;
     SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
         const std::string& all = disk_.live_.at(number_).bytes;
         count = std::min(kReadBlock, all.size() - offset_);
@@ -70,8 +71,6 @@ public:
     }
 
 private:
-    PowerCutDisk& disk_;
-    std::uint64_t number_;
     std::size_t offset_ = 0;
 };
 

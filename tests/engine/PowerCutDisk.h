@@ -88,6 +88,8 @@ public:
     static constexpr std::uint64_t kVolumeSerial = 0x4e544653;
 
 private:
+    template <class Interface>
+    class Handle;
     class Writer;
     class Existing;
     class Reader;
