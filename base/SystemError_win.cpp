@@ -12,6 +12,7 @@ static_assert(win32::kGenFailure == ERROR_GEN_FAILURE);
 static_assert(win32::kSharingViolation == ERROR_SHARING_VIOLATION && win32::kLockViolation == ERROR_LOCK_VIOLATION);
 static_assert(win32::kHandleDiskFull == ERROR_HANDLE_DISK_FULL && win32::kDiskFull == ERROR_DISK_FULL);
 static_assert(win32::kFileExists == ERROR_FILE_EXISTS && win32::kAlreadyExists == ERROR_ALREADY_EXISTS);
+static_assert(win32::kInvalidName == ERROR_INVALID_NAME && win32::kFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
 static_assert(win32::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED);
 static_assert(win32::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT);
 static_assert(win32::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);

@@ -3,35 +3,45 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/FileSaver.h"
+
 namespace setup::engine {
 namespace {
 
-// What a name holds now: nothing, a file with its identity, or something never ours (a folder, a
-// link, a junction), opened for the checks and the one step that may follow.
+// What a name holds now: nothing, a file with its identity, something never ours (a folder, a
+// link, a junction), or what cannot be looked at (held open without delete sharing, refused);
+// opened for the checks and the one step that may follow.
 struct Look {
+    enum class Is { Nothing, File, NotOurs, Unknown } is = Is::Nothing;
     std::unique_ptr<ExistingFile> file;
     FileIdentity identity;
-    bool present = false;
-    bool plainFile = false;
+    SystemError error = win32::kNoError;  // why it cannot be looked at
 
-    // The file recorded, by number and size: a file system may give a deleted file's number to
-    // the next new one.
-    bool Holds(const std::optional<FileIdentity>& id) const { return Same(id) && identity.size == id->size; }
-    bool Same(const std::optional<FileIdentity>& id) const { return plainFile && id && identity.SameFile(*id); }
+    bool Present() const { return is != Is::Nothing; }
+    bool Holds(const std::optional<FileIdentity>& id) const { return is == Is::File && id && identity.Holds(*id); }
+    bool Same(const std::optional<FileIdentity>& id) const { return is == Is::File && id && identity.SameFile(*id); }
 };
 
-Look LookAt(FileSystem& files, const AnsiString& path) {
+// A name the system cannot have (a folder so long that the run's names could not exist) holds
+// nothing, as a name that is not there.
+bool NothingThere(SystemError error) {
+    return error == win32::kFileNotFound || error == win32::kPathNotFound || error == win32::kInvalidName ||
+           error == win32::kFilenameExcedRange;
+}
+
+Look LookAt(Folder& folder, FileSystem& files, const AnsiString& name) {
     Look look;
-    SystemError error = Retried(files, [&] { return files.OpenExisting(path, look.file); });
+    SystemError error = Retried(files, [&] { return folder.OpenExisting(name, look.file); });
     if (error == win32::kNoError) error = look.file->Identify(look.identity);
-    if (error == win32::kFileNotFound || error == win32::kPathNotFound) return look;
-    look.present = true;
-    if (error == kTargetRefused) {
+    if (error == win32::kNoError) {
+        look.is = Look::Is::File;
+    } else {
         look.file.reset();
-        return look;
+        look.is = NothingThere(error)       ? Look::Is::Nothing
+                  : error == kTargetRefused ? Look::Is::NotOurs
+                                            : Look::Is::Unknown;
+        look.error = error;
     }
-    if (error != win32::kNoError) throw EFCreateError(path, error);
-    look.plainFile = true;
     return look;
 }
 
@@ -40,65 +50,84 @@ enum class Standing {
     New,  // holds its staged file
     Old,  // holds its old file (or nothing, as before), or was never touched
     Restorable,  // empty, its old file under the backup name
-    Foreign,  // holds a file the run did not put there, or lost its old one to someone else
+    NotTheRuns,  // holds a file the run did not put there, or lost its old one to someone else
 };
 
 struct Judged {
-    Standing standing;
+    Standing standing = Standing::Old;
     Look target;
 };
 
-Judged Judge(FileSystem& files, const AnsiString& folder, const JournalTarget& t) {
-    Judged j{Standing::Old, LookAt(files, folder + t.name)};
+// The staged file as it was recorded: its number when made, its size once written.
+std::optional<FileIdentity> StagedIdentity(const JournalTarget& t) {
+    if (!t.temporary || !t.temporary->made || !t.stagedSize) return std::nullopt;
+    FileIdentity id = *t.temporary->made;
+    id.size = *t.stagedSize;
+    return id;
+}
+
+Judged Judge(Folder& folder, FileSystem& files, const JournalTarget& t) {
+    Judged j;
+    if (!t.step) return j;  // no name was changed
+    j.target = LookAt(folder, files, t.name);
     const Look& now = j.target;
-    if (!t.step) {
-        j.standing = Standing::Old;  // no name was changed
-    } else if (now.Holds(t.step->temporary) && now.identity.size == t.stagedSize) {
+    // Held open without sharing, or refused: what the name holds cannot be told, so neither can
+    // whether the set stands.
+    if (now.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), now.error);
+    if (now.Holds(StagedIdentity(t))) {
         j.standing = Standing::New;
     } else if (!t.step->old) {
-        j.standing = now.present ? Standing::Foreign : Standing::Old;
+        j.standing = now.Present() ? Standing::NotTheRuns : Standing::Old;
     } else if (now.Holds(t.step->old)) {
         j.standing = Standing::Old;
-    } else if (!now.present && t.backup && LookAt(files, folder + t.backup->name).Holds(t.step->old)) {
+    } else if (!now.Present() && t.backup && LookAt(folder, files, t.backup->name).Holds(t.step->old)) {
         j.standing = Standing::Restorable;
     } else {
-        j.standing = Standing::Foreign;
+        j.standing = Standing::NotTheRuns;
     }
     return j;
 }
 
 void Check(SystemError error, const AnsiString& path) {
-    if (error != win32::kNoError) throw EFCreateError(path, error);
+    if (error != win32::kNoError) throw EFCreateError(path, ShownCause(error));
 }
 
 // Gives the target its old file back: the new one deleted through its own handle, then the old
 // one renamed back through its own. Cut off between the two, the target is Restorable next time.
-void RollBack(FileSystem& files, const AnsiString& folder, const JournalTarget& t, Judged& j) {
+void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged& j) {
     const bool isNew = j.standing == Standing::New;
     const bool oldGoesBack = j.standing == Standing::Restorable || (isNew && t.step->old);
     if (!isNew && !oldGoesBack) return;
-    const AnsiString path = folder + t.name;
+    const AnsiString path = folder.PathOf(t.name);
     Look backup;
     if (oldGoesBack) {
-        backup = LookAt(files, folder + t.backup->name);
+        backup = LookAt(folder, files, t.backup->name);
         // Without its old file the target cannot go back; the new one at least is whole.
-        if (!backup.Holds(t.step->old)) return;
+        if (!backup.Holds(t.step->old)) {
+            if (backup.is == Look::Is::Unknown) throw EFCreateError(path, backup.error);
+            return;
+        }
     }
     if (isNew) {
         Check(Retried(files, [&] { return j.target.file->Delete(); }), path);
         j.target.file.reset();
     }
-    if (oldGoesBack) Check(Retried(files, [&] { return backup.file->RenameTo(path); }), path);
+    if (oldGoesBack) Check(Retried(files, [&] { return backup.file->RenameTo(t.name); }), path);
 }
 
-// Removes the file of the run's at name when it is the one recorded (a file being written has any
-// size), or, never recorded as made, an empty file, as the creation leaves it; adds it to
-// leftovers when it will not go.
-void RemoveOwn(FileSystem& files, const AnsiString& folder, OwnRole role, const AnsiString& name,
+// Removes the file of the run's at name when it is one of those recorded (by number alone for a
+// file whose writing was cut off, which has any size), or, never recorded as made, an empty file,
+// as the creation leaves it. A file that will not go (held open, refused, locked) is added to
+// leftovers under its recorded identity, for a later run.
+void RemoveOwn(Folder& folder, FileSystem& files, OwnRole role, const AnsiString& name,
                const std::vector<FileIdentity>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers,
                bool anySize = false) {
-    Look look = LookAt(files, folder + name);
-    if (!look.plainFile) return;
+    Look look = LookAt(folder, files, name);
+    if (look.is == Look::Is::Unknown) {
+        leftovers.push_back({role, name, ours.empty() ? FileIdentity{} : ours.front()});
+        return;
+    }
+    if (look.is != Look::Is::File) return;
     const bool recorded = std::any_of(ours.begin(), ours.end(),
                                       [&](const FileIdentity& id) { return anySize ? look.Same(id) : look.Holds(id); });
     if (!recorded && !(emptyIsOurs && look.identity.size == 0)) return;
@@ -108,32 +137,32 @@ void RemoveOwn(FileSystem& files, const AnsiString& folder, OwnRole role, const 
 
 }  // namespace
 
-std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const AnsiString& gameFolder,
+std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem& files,
                                   std::span<const AnsiString> targets) {
     std::string bytes;
     if (const SystemError error = slot.Read(bytes); error != win32::kNoError) throw EJournalError(error);
     JournalState state;
-    if (ReadJournal(bytes, gameFolder, targets, state) != JournalReading::Sound) return {};
+    if (ReadJournal(bytes, folder.Key(), targets, state) != JournalReading::Sound) return {};
 
     std::vector<Judged> judged;
-    for (const auto& t : state.targets) judged.push_back(Judge(files, gameFolder, t));
+    for (const auto& t : state.targets) judged.push_back(Judge(folder, files, t));
     const bool complete =
         std::any_of(judged.begin(), judged.end(), [](const Judged& j) { return j.standing == Standing::New; }) &&
         std::all_of(judged.begin(), judged.end(),
-                    [](const Judged& j) { return j.standing == Standing::New || j.standing == Standing::Foreign; });
+                    [](const Judged& j) { return j.standing == Standing::New || j.standing == Standing::NotTheRuns; });
     if (!complete)
-        for (std::size_t i = 0; i < judged.size(); ++i) RollBack(files, gameFolder, state.targets[i], judged[i]);
+        for (std::size_t i = 0; i < judged.size(); ++i) RollBack(folder, files, state.targets[i], judged[i]);
     judged.clear();  // every handle closed before the removals
 
     std::vector<JournalLeftover> leftovers;
     for (const auto& t : state.targets) {
         if (t.temporary) {
             std::vector<FileIdentity> ours;
-            if (t.temporary->made) {
+            if (const auto staged = StagedIdentity(t))
+                ours.push_back(*staged);
+            else if (t.temporary->made)
                 ours.push_back(*t.temporary->made);
-                if (t.stagedSize) ours.back().size = *t.stagedSize;
-            }
-            RemoveOwn(files, gameFolder, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers,
+            RemoveOwn(folder, files, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers,
                       !t.stagedSize);
         }
         if (t.backup) {
@@ -143,18 +172,21 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, FileSystem& files, const An
             std::vector<FileIdentity> ours;
             if (t.backup->made) ours.push_back(*t.backup->made);
             if (complete && t.step && t.step->old) ours.push_back(*t.step->old);
-            RemoveOwn(files, gameFolder, OwnRole::Backup, t.backup->name, ours, !t.backup->made, leftovers);
+            RemoveOwn(folder, files, OwnRole::Backup, t.backup->name, ours, !t.backup->made, leftovers);
         }
     }
+    // A leftover whose identity was never known (announced, never recorded as made) is ours only
+    // while empty.
     for (const auto& leftover : state.leftovers)
-        RemoveOwn(files, gameFolder, leftover.role, leftover.name, {leftover.identity}, false, leftovers);
+        RemoveOwn(folder, files, leftover.role, leftover.name, {leftover.identity}, leftover.identity == FileIdentity{},
+                  leftovers);
 
     // What the healing renamed and deleted is on the disk before the journal that describes the
     // folder goes: the journal lives on another volume, whose flush commits nothing here.
-    if (const SystemError error = files.FlushFolder(gameFolder); error != win32::kNoError) throw EWriteError(error);
+    if (const SystemError error = folder.Flush(); error != win32::kNoError) throw EWriteError(ShownCause(error));
 
     const std::string rest =
-        leftovers.empty() ? "" : journal_record::Begin(gameFolder, state.token, targets, leftovers);
+        leftovers.empty() ? "" : journal_record::Begin(folder.Key(), state.token, targets, leftovers);
     if (const SystemError error = slot.Rewrite(rest); error != win32::kNoError) throw EJournalError(error);
     return leftovers;
 }

@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "base/TextCodec.h"
 #include "engine/FileSaver.h"
+#include "engine/FileSystem.h"
 #include "engine/Payloads.h"
 
 namespace setup {
@@ -38,11 +39,14 @@ inline constexpr std::uint64_t kRoomMargin = 64 * 1024;
 // that the volume has room for the new files and that no target is held by a running program
 // (waiting out a brief lock). Every payload is decoded, checked and staged beside its target
 // and read back from the disk before any target is touched; then the targets are replaced in
-// order, and when a later one fails the earlier ones get their old content back. Throws
+// order. Whatever the run leaves, complete or failed, the healing then settles from the journal
+// and the disk: when a later target fails the earlier ones get their old files back. Throws
 // ERangeError, before anything is written, when gameFolder is empty; EJournalError, before
-// anything is made, when the journal cannot be written; otherwise the failure of the step that
-// failed, with every target as it was and nothing of the program's left in the folder. May be
-// called again after a failure and then starts from the first entry.
+// anything is made, when the journal cannot be written or another update holds the folder;
+// otherwise the failure of the step that failed, with every target as it was and nothing of the
+// program's left in the folder (or, should the healing itself be refused, the journal kept for the
+// next run and no old file lost). May be called again after a failure and then starts from the
+// first entry.
 void ApplyUpdate(AnsiString& gameFolder);
 void ApplyUpdate(AnsiString& gameFolder, PayloadResources& resources, FileSystem& files);
 

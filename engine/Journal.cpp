@@ -10,12 +10,26 @@ namespace setup {
 EJournalError::EJournalError(SystemError cause)
     : EStreamError("アップデートの記録を書き込めません", cause, engine::FailureDetails(cause)) {}
 
+EJournalError::EJournalError(std::string message, SystemError cause, std::string details)
+    : EStreamError(std::move(message), cause, std::move(details)) {}
+
+EJournalError EJournalError::AnotherUpdate() {
+    return EJournalError("別のアップデートがこのゲームフォルダーを更新中です", engine::kAnotherUpdateRuns,
+                         "別のユーザーか別のウィンドウで起動したアップデートが、同じフォルダーのファイルを書き換えて"
+                         "います。そのアップデートが終わってから、もう一度 [アップデート開始] を押してください。");
+}
+
 }  // namespace setup
 
 namespace setup::engine {
 namespace {
 
 enum class Kind : std::uint8_t { Begin = 1, Creating, Made, Staged, Step, Leftover };
+
+// The first record's mark and the format's version: a later SETUP reads or refuses an earlier
+// one's journal knowingly.
+constexpr char kMark[] = "XVKJ";
+constexpr std::uint8_t kVersion = 2;
 
 // A body is a few hundred bytes; anything larger is not one of ours.
 constexpr std::uint32_t kMaxBody = 64 * 1024;
@@ -111,7 +125,7 @@ bool IsToken(const AnsiString& token) {
 }
 
 // Applies one body to the state; false when it is out of shape or does not fit what came before.
-bool Apply(std::string_view body, bool first, const AnsiString& gameFolder, std::span<const AnsiString> allowed,
+bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::span<const AnsiString> allowed,
            JournalState& state) {
     Reader in(body);
     const auto kind = static_cast<Kind>(in.Byte());
@@ -128,10 +142,13 @@ bool Apply(std::string_view body, bool first, const AnsiString& gameFolder, std:
     };
     switch (kind) {
     case Kind::Begin: {
+        for (const char c : std::string_view(kMark))
+            if (in.Byte() != static_cast<std::uint8_t>(c)) return false;
+        if (in.Byte() != kVersion) return false;
         state.folder = in.Text();
         state.token = in.Text();
         const std::size_t n = in.Byte();
-        if (!in.ok || state.folder != gameFolder || !IsToken(state.token) || n == 0 || n > kMaxTargets) return false;
+        if (!in.ok || state.folder != folderKey || !IsToken(state.token) || n == 0 || n > kMaxTargets) return false;
         for (std::size_t i = 0; i < n; ++i) {
             JournalTarget t;
             t.name = in.Text();
@@ -171,13 +188,10 @@ bool Apply(std::string_view body, bool first, const AnsiString& gameFolder, std:
     }
     case Kind::Step: {
         JournalTarget* t = target();
-        const bool withOld = in.Byte() != 0;
+        const auto withOld = in.Byte();
         JournalTarget::Step step;
-        step.temporary = in.Identity();
-        if (withOld) {
-            step.old = in.Identity();
-            step.backup = in.Identity();
-        }
+        if (withOld > 1) return false;
+        if (withOld) step.old = in.Identity();
         if (!t || !t->temporary || !t->temporary->made || !t->stagedSize) return false;
         if (withOld && (!t->backup || !t->backup->made)) return false;
         t->step = step;
@@ -217,7 +231,7 @@ bool IsOwnFileName(const AnsiString& name, const AnsiString& target, const AnsiS
            std::all_of(between.begin() + 1, between.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolder, std::span<const AnsiString> targets,
+JournalReading ReadJournal(const std::string& bytes, const AnsiString& folderKey, std::span<const AnsiString> targets,
                            JournalState& state) {
     state = {};
     std::size_t at = 0;
@@ -238,7 +252,7 @@ JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolde
             if (last) return first ? JournalReading::None : JournalReading::Sound;
             return JournalReading::Refused;
         }
-        if (!Apply(body, first, gameFolder, targets, state)) return JournalReading::Refused;
+        if (!Apply(body, first, folderKey, targets, state)) return JournalReading::Refused;
         first = false;
         at += 8 + length;
     }
@@ -247,10 +261,11 @@ JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolde
 
 namespace journal_record {
 
-std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets,
+std::string Begin(const AnsiString& folderKey, const AnsiString& token, std::span<const AnsiString> targets,
                   std::span<const JournalLeftover> leftovers) {
     Writer out(Kind::Begin);
-    out.Text(folder).Text(token).Byte(static_cast<std::uint8_t>(targets.size()));
+    for (const char c : std::string_view(kMark)) out.Byte(static_cast<std::uint8_t>(c));
+    out.Byte(kVersion).Text(folderKey).Text(token).Byte(static_cast<std::uint8_t>(targets.size()));
     for (const auto& t : targets) out.Text(t);
     std::string records = out.Framed();
     for (const auto& leftover : leftovers) records += Leftover(leftover);
@@ -275,11 +290,10 @@ std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32) 
     return out.Framed();
 }
 
-std::string Replacing(std::size_t target, const std::optional<FileIdentity>& old, const FileIdentity& temporary,
-                      const std::optional<FileIdentity>& backup) {
+std::string Step(std::size_t target, const std::optional<FileIdentity>& old) {
     Writer out(Kind::Step);
-    out.Byte(static_cast<std::uint8_t>(target)).Byte(old ? 1 : 0).Identity(temporary);
-    if (old) out.Identity(*old).Identity(backup.value_or(FileIdentity{}));
+    out.Byte(static_cast<std::uint8_t>(target)).Byte(old ? 1 : 0);
+    if (old) out.Identity(*old);
     return out.Framed();
 }
 
@@ -291,9 +305,9 @@ std::string Leftover(const JournalLeftover& leftover) {
 
 }  // namespace journal_record
 
-void RunJournal::Begin(const AnsiString& folder, std::span<const AnsiString> targets,
+void RunJournal::Begin(const AnsiString& folderKey, std::span<const AnsiString> targets,
                        std::span<const JournalLeftover> leftovers) {
-    const std::string bytes = journal_record::Begin(folder, token_, targets, leftovers);
+    const std::string bytes = journal_record::Begin(folderKey, token_, targets, leftovers);
     if (const SystemError error = slot_.Rewrite(bytes); error != win32::kNoError) throw EJournalError(error);
 }
 
@@ -309,13 +323,8 @@ void RunJournal::Staged(std::size_t target, std::uint64_t size, std::uint32_t cr
     Put(journal_record::Staged(target, size, crc32));
 }
 
-void RunJournal::Replacing(std::size_t target, const FileIdentity& old, const FileIdentity& temporary,
-                           const FileIdentity& backup) {
-    Put(journal_record::Replacing(target, old, temporary, backup));
-}
-
-void RunJournal::MovingIn(std::size_t target, const FileIdentity& temporary) {
-    Put(journal_record::Replacing(target, std::nullopt, temporary, std::nullopt));
+void RunJournal::Step(std::size_t target, const std::optional<FileIdentity>& old) {
+    Put(journal_record::Step(target, old));
 }
 
 void RunJournal::Put(const std::string& record) {

@@ -6,19 +6,21 @@
 //
 //   record     u32 body length | body | u32 CRC-32 of the body          (little-endian)
 //   body       u8 kind, then the fields of the kind:
-//     Begin      text folder, text token, u8 n, n x text target file name
+//     Begin      4 bytes "XVKJ", u8 version (2), text folder key, text token, u8 n,
+//                n x text target file name
 //     Creating   u8 target, u8 role, text file name       before a file of the run is made
 //     Made       u8 target, u8 role, identity             once it is made (empty)
 //     Staged     u8 target, u64 size, u32 CRC-32          the new content written and flushed
-//     Step       u8 target, u8 with old file, identity temporary, then, with an old file, the
-//                identities of the old file and of the backup placeholder: before ReplaceFile,
-//                or (no old file) before the move into the free name
+//     Step       u8 target, u8 with old file, then with an old file its identity: before
+//                ReplaceFile, or (no old file) before the move into the free name; the staged
+//                file and the placeholder are the ones Made recorded
 //     Leftover   u8 role, text file name, identity        a file of an earlier run still to go
 //   text       u16 length, bytes (ANSI)
 //   identity   u64 volume, u64 file, u64 size
 //
 // A record cut short at the end is a write the power failure tore: the journal ends before it.
-// Anything else out of shape refuses the whole journal, and nothing is done on its word.
+// Anything else out of shape refuses the whole journal, and nothing is done on its word; so too a
+// journal without the mark and version in its first record (an earlier SETUP's, or not one).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileSaver.h"
+#include "engine/FileSystem.h"
 #include "engine/JournalStore.h"
 #include "engine/StreamErrors.h"
 
@@ -38,6 +40,11 @@ namespace setup {
 class EJournalError : public EStreamError {
 public:
     explicit EJournalError(SystemError cause);
+    // Another SETUP, in this session or another, is updating the same game folder.
+    static EJournalError AnotherUpdate();
+
+private:
+    EJournalError(std::string message, SystemError cause, std::string details);
 };
 
 }  // namespace setup
@@ -60,8 +67,6 @@ struct JournalTarget {
     std::optional<std::uint64_t> stagedSize;
     struct Step {
         std::optional<FileIdentity> old;  // the old target; none when it took a free name
-        FileIdentity temporary;
-        std::optional<FileIdentity> backup;
         friend bool operator==(const Step&, const Step&) = default;
     };
     std::optional<Step> step;  // the replacement or move that was announced
@@ -76,7 +81,7 @@ struct JournalLeftover {
 };
 
 struct JournalState {
-    AnsiString folder;  // ending in "\"
+    AnsiString folder;  // the folder's key (Folder::Key)
     AnsiString token;
     std::vector<JournalTarget> targets;
     std::vector<JournalLeftover> leftovers;
@@ -89,10 +94,10 @@ enum class JournalReading {
     Refused,  // out of shape, of another folder, or naming files the run cannot have made
 };
 
-// Reads a journal's bytes for the update of gameFolder (ending in "\"), whose targets may only be
-// of the names in targets. The names of the run's own files must be a target's name, a dot and
+// Reads a journal's bytes for the update of the folder whose key is folderKey, whose targets may
+// only be of the names in targets. The names of the run's own files must be a target's name, a dot and
 // the token, then ".tmp" or ".bak" as their role says (with a number between on a second try).
-JournalReading ReadJournal(const std::string& bytes, const AnsiString& gameFolder, std::span<const AnsiString> targets,
+JournalReading ReadJournal(const std::string& bytes, const AnsiString& folderKey, std::span<const AnsiString> targets,
                            JournalState& state);
 
 bool IsOwnFileName(const AnsiString& name, const AnsiString& target, const AnsiString& token, OwnRole role);
@@ -106,14 +111,13 @@ public:
 
     // The journal's first record, written over whatever the slot held, with the files an earlier
     // run left that are still to go.
-    void Begin(const AnsiString& folder, std::span<const AnsiString> targets,
+    void Begin(const AnsiString& folderKey, std::span<const AnsiString> targets,
                std::span<const JournalLeftover> leftovers);
     void Creating(std::size_t target, OwnRole role, const AnsiString& name);
     void Made(std::size_t target, OwnRole role, const FileIdentity& identity);
     void Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
-    void Replacing(std::size_t target, const FileIdentity& old, const FileIdentity& temporary,
-                   const FileIdentity& backup);
-    void MovingIn(std::size_t target, const FileIdentity& temporary);
+    // Before the replacement of the old file, or (none) the move into the free name.
+    void Step(std::size_t target, const std::optional<FileIdentity>& old);
 
 private:
     void Put(const std::string& body);
@@ -124,13 +128,12 @@ private:
 // Records, framed, for the writer and for tests that plant journals.
 namespace journal_record {
 // The first record, then one Leftover record for each of leftovers.
-std::string Begin(const AnsiString& folder, const AnsiString& token, std::span<const AnsiString> targets,
+std::string Begin(const AnsiString& folderKey, const AnsiString& token, std::span<const AnsiString> targets,
                   std::span<const JournalLeftover> leftovers = {});
 std::string Creating(std::size_t target, OwnRole role, const AnsiString& name);
 std::string Made(std::size_t target, OwnRole role, const FileIdentity& identity);
 std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
-std::string Replacing(std::size_t target, const std::optional<FileIdentity>& old, const FileIdentity& temporary,
-                      const std::optional<FileIdentity>& backup);
+std::string Step(std::size_t target, const std::optional<FileIdentity>& old);
 std::string Leftover(const JournalLeftover& leftover);
 }  // namespace journal_record
 

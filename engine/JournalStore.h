@@ -30,12 +30,20 @@ public:
     virtual SystemError Rewrite(const std::string& bytes) = 0;
 };
 
+// Hold's answer while another SETUP that is still running holds the same folder. Not a Win32
+// error: bit 29 marks the application's own codes (as kTargetRefused does), and the low bits are
+// the system's nearest, a sharing violation.
+inline constexpr SystemError kAnotherUpdateRuns = 0x20000000u | win32::kSharingViolation;
+
 class JournalStore {
 public:
     virtual ~JournalStore() = default;
-    // Takes the journal of gameFolder (ending in "\"). kSharingViolation while another running
-    // update holds it; the store's own error when its place cannot be used.
-    virtual SystemError Hold(const AnsiString& gameFolder, std::unique_ptr<JournalSlot>& slot) = 0;
+    // Takes the journal of one game folder. folderKey is the folder's identity as the engine
+    // gives it (ASCII letters, digits, '.', '-'; for instance "1A2B3C4D.00000000000A1B2C"), used
+    // as the journal's name; this store gives it no other meaning. kAnotherUpdateRuns while
+    // another running SETUP holds the same key; the store's own error when its place cannot be
+    // used, or when the key has other characters.
+    virtual SystemError Hold(const AnsiString& folderKey, std::unique_ptr<JournalSlot>& slot) = 0;
     // Eight hexadecimal digits that name this run's files: "mg_gra3.mbl.<token>.tmp".
     virtual AnsiString NewToken() = 0;
 };
@@ -46,6 +54,17 @@ inline AnsiString EightHexDigits(std::uint32_t n) {
     AnsiString digits(8, '0');
     for (int i = 7; i >= 0; --i, n >>= 4) digits[i] = "0123456789abcdef"[n & 0xF];
     return digits;
+}
+
+// Whether key is made only of the characters a folder key may hold, so that a store can name a
+// registry key or a file by it as it is.
+inline bool IsFolderKey(const AnsiString& key) {
+    if (key.empty()) return false;
+    for (const char c : key) {
+        const bool letterOrDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letterOrDigit && c != '.' && c != '-') return false;
+    }
+    return true;
 }
 
 // The store of the real disk.

@@ -99,14 +99,21 @@ void StageAll(std::vector<std::unique_ptr<StagedFile>>& staged, const std::vecto
         DecodePayload(source, output);
         CheckDecodedPayload(payloads[i].name, payloads[i].container.size(), output.Data(), output.Size(),
                             payloads[i].crc32);
-        staged[i]->Stage(output.Data(), output.Size());
+        staged[i]->Stage(output.Data(), output.Size(), payloads[i].crc32);
     }
 }
 
-std::vector<std::unique_ptr<StagedFile>> StagedSet(FileSystem& files, const AnsiString& folder, RunJournal& journal) {
+std::unique_ptr<Folder> Open(FileSystem& files, const AnsiString& folder) {
+    std::unique_ptr<Folder> opened;
+    if (const SystemError error = files.OpenFolder(folder, opened); error != win32::kNoError)
+        throw EFCreateError(folder, error);
+    return opened;
+}
+
+std::vector<std::unique_ptr<StagedFile>> StagedSet(Folder& folder, FileSystem& files, RunJournal& journal) {
     std::vector<std::unique_ptr<StagedFile>> staged;
     for (std::size_t i = 0; i < kNames.size(); ++i)
-        staged.push_back(std::make_unique<StagedFile>(files, JoinPath(folder, kNames[i]), journal, i));
+        staged.push_back(std::make_unique<StagedFile>(folder, files, kNames[i], journal, i));
     return staged;
 }
 
@@ -115,13 +122,15 @@ double Without(const AnsiString& folder, const std::vector<Payload>& data) {
     const auto start = Clock::now();
     {
         FileSystem& files = DiskFileSystem();
+        const auto opened = Open(files, folder);
         test::MemorySlot slot;
         RunJournal journal(slot, "0be1c4a5");
-        auto staged = StagedSet(files, folder, journal);
+        auto staged = StagedSet(*opened, files, journal);
         for (auto& file : staged) file->CheckTarget();
-        journal.Begin(folder, kNames, {});
+        journal.Begin(opened->Key(), kNames, {});
         StageAll(staged, data);
         CommitAll(staged);
+        Heal(slot, *opened, files, kNames);  // the backups go, as they must for the next round
     }
     return Since(start);
 }
@@ -136,20 +145,21 @@ WithTimes With(const AnsiString& folder, const std::vector<Payload>& data) {
     double readBack = 0;
     {
         FileSystem& files = DiskFileSystem();
+        const auto opened = Open(files, folder);
         std::unique_ptr<JournalSlot> slot;
-        if (const SystemError error = files.Journals().Hold(folder, slot); error != win32::kNoError)
+        if (const SystemError error = files.Journals().Hold(opened->Key(), slot); error != win32::kNoError)
             throw EJournalError(error);
-        const auto leftovers = Heal(*slot, files, folder, kNames);
+        const auto leftovers = Heal(*slot, *opened, files, kNames);
         RunJournal journal(*slot, files.Journals().NewToken());
-        auto staged = StagedSet(files, folder, journal);
+        auto staged = StagedSet(*opened, files, journal);
         for (auto& file : staged) file->CheckTarget();
-        journal.Begin(folder, kNames, leftovers);
+        journal.Begin(opened->Key(), kNames, leftovers);
         StageAll(staged, data);
         const auto reading = Clock::now();
         for (auto& file : staged) file->ReadBack();
         readBack = Since(reading);
         CommitAll(staged);
-        Heal(*slot, files, folder, kNames);
+        Heal(*slot, *opened, files, kNames);
     }
     return {Since(start), readBack};
 }
@@ -158,9 +168,13 @@ WithTimes With(const AnsiString& folder, const std::vector<Payload>& data) {
 void SaveOld(const AnsiString& folder, const std::vector<Bytes>& old) {
     test::MemorySlot slot;
     RunJournal journal(slot, "01d0f11e");
-    auto staged = StagedSet(DiskFileSystem(), folder, journal);
-    for (std::size_t i = 0; i < staged.size(); ++i) staged[i]->Stage(old[i].data(), old[i].size());
+    const auto opened = Open(DiskFileSystem(), folder);
+    journal.Begin(opened->Key(), kNames, {});
+    auto staged = StagedSet(*opened, DiskFileSystem(), journal);
+    for (std::size_t i = 0; i < staged.size(); ++i)
+        staged[i]->Stage(old[i].data(), old[i].size(), Crc32(old[i].data(), old[i].size()));
     CommitAll(staged);
+    Heal(slot, *opened, DiskFileSystem(), kNames);
 }
 
 // The path as the system takes it: natively the engine's "\" are "/".

@@ -12,7 +12,7 @@
 namespace setup::engine {
 namespace {
 
-const AnsiString kFolder = "C:\\Game\\";
+const AnsiString kFolder = "0000000000000801.00000000000a1b2c";
 const std::vector<AnsiString> kTargets = {"mg_gra3.mbl", "mg_data2.mbl"};
 
 std::string Rewritten(const JournalState& state) {
@@ -27,7 +27,7 @@ std::string Rewritten(const JournalState& state) {
             if (file->made) bytes += journal_record::Made(i, role, *file->made);
             if (role == OwnRole::Temporary && t.stagedSize) bytes += journal_record::Staged(i, *t.stagedSize, 0);
         }
-        if (t.step) bytes += journal_record::Replacing(i, t.step->old, t.step->temporary, t.step->backup);
+        if (t.step) bytes += journal_record::Step(i, t.step->old);
     }
     for (const auto& leftover : state.leftovers) bytes += journal_record::Leftover(leftover);
     return bytes;

@@ -53,11 +53,13 @@ int RunUpdate(const AnsiString& folder, int stopAt) {
 // The healing alone, as the next update starts with it, stopped before its change number stopAt.
 int RunHealing(const AnsiString& folder, int stopAt) {
     StoppingDisk disk(stopAt);
+    std::unique_ptr<Folder> opened;
+    EXPECT_EQ(disk.OpenFolder(folder + "\\", opened), win32::kNoError);
     std::unique_ptr<JournalSlot> slot;
-    EXPECT_EQ(disk.Journals().Hold(test::JournalKey(folder), slot), win32::kNoError);
+    EXPECT_EQ(disk.Journals().Hold(opened->Key(), slot), win32::kNoError);
     const auto targets = test::TargetNames();
     try {
-        Heal(*slot, disk, test::JournalKey(folder), targets);
+        Heal(*slot, *opened, disk, targets);
     } catch (const Exception&) {
         EXPECT_TRUE(disk.Stopped()) << "the healing failed without being cut off";
     }

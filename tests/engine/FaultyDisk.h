@@ -1,10 +1,11 @@
 // The real disk with chosen calls made to fail: the n-th call of an operation (counted from 1
 // over the disk's whole life) fails with a chosen Win32 error without doing anything, or, for a
-// write, writes half and stops as on a full disk. A run of failing calls is a lock that frees
-// after that many tries. Another program can be made to act just before a call, as one that
-// takes a file away between two steps of the saver. Pauses between tries are added up instead of slept, so that a table of
-// such faults drives the failure tests of saving files quickly, and shows how long a real run
-// would have waited.
+// write, writes half and stops as on a full disk, and for a replacement refused with
+// kUnableToMoveReplacement2 does what ReplaceFile then did (the old file moved to the backup's
+// name). A run of failing calls is a lock that frees after that many tries. Another program can be
+// made to act just before a call, as one that takes a file away between two steps of the saver.
+// Pauses between tries are added up instead of slept, so that a table of such faults drives the
+// failure tests of saving files quickly, and shows how long a real run would have waited.
 #pragma once
 
 #include <cstdint>
@@ -16,30 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FileSaver.h"
-#include "engine/JournalStore.h"
+#include "DiskDouble.h"
+#include "TestFiles.h"
 
 namespace setup::engine::test {
 
-class FaultyDisk final : public FileSystem {
+class FaultyDisk final : public DiskDouble {
 public:
-    enum class Op {
-        Check,
-        CreateNew,
-        Write,
-        Flush,
-        Close,
-        Replace,
-        MoveNew,
-        MoveBack,
-        Copy,
-        Remove,
-        ReadBack,
-        Rename,
-        Delete,
-        FlushFolder,
-        Count
-    };
     struct Fault {
         Op op;
         int call;  // from 1
@@ -61,71 +45,63 @@ public:
     // Runs action just before call `call` of op (counted from 1 as the faults are).
     void Meanwhile(Op op, int call, std::function<void()> action) { meanwhile_[{op, call}] = std::move(action); }
 
-    // The volume's free room as this disk reports it, in place of the real one.
-    std::optional<std::uint64_t> freeBytes;
+    // The volume's free room as this disk reports it, in place of the real one: a fixed figure, or
+    // a volume of this capacity that holds only the game folder's files, so that the figure shows
+    // what the folder holds when it is asked.
+    std::optional<std::uint64_t> freeBytes, capacity;
     AnsiString volume = "D:\\";
-
-    unsigned PausedMilliseconds() const { return paused_; }
-    int Calls(Op op) const { return calls_[static_cast<int>(op)]; }
-
-    SystemError CheckReplaceable(const AnsiString& path) override {
-        return Fail(Op::Check, [&] { return disk_.CheckReplaceable(path); });
-    }
-    bool Exists(const AnsiString& path) override { return disk_.Exists(path); }
-    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override {
-        const SystemError error = Fail(Op::CreateNew, [&] { return disk_.CreateNew(path, file); });
-        if (error == win32::kNoError) file = std::make_unique<FaultyFile>(std::move(file), *this);
-        return error;
-    }
-    // A fault of kUnableToMoveReplacement2 does what ReplaceFile then did: the old file is moved to
-    // the backup name, the new one stays under its own.
-    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
-        const auto fault = Next(Op::Replace);
-        if (!fault) return disk_.Replace(target, replacement, backup);
-        if (*fault == win32::kUnableToMoveReplacement2) disk_.Move(target, backup, true);
-        return *fault;
-    }
-    SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override {
-        return Fail(replaceExisting ? Op::MoveBack : Op::MoveNew,
-                    [&] { return disk_.Move(from, to, replaceExisting); });
-    }
-    SystemError Copy(const AnsiString& from, const AnsiString& to) override {
-        return Fail(Op::Copy, [&] { return disk_.Copy(from, to); });
-    }
-    SystemError Remove(const AnsiString& path) override {
-        return Fail(Op::Remove, [&] { return disk_.Remove(path); });
-    }
-    SystemError FreeSpace(const AnsiString& folder, std::uint64_t& bytes, AnsiString& root) override {
-        const SystemError error = disk_.FreeSpace(folder, bytes, root);
-        if (error == win32::kNoError && freeBytes) {
-            bytes = *freeBytes;
-            root = volume;
-        }
-        return error;
-    }
-    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override {
-        const SystemError error = disk_.OpenExisting(path, file);
-        if (error == win32::kNoError) file = std::make_unique<FaultyExisting>(std::move(file), *this);
-        return error;
-    }
     // The disk gives back the staged file with one byte changed when changeReadBack names the
     // file's number among the reads back (from 1).
     int changeReadBack = 0;
-    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override {
-        const SystemError error = Fail(Op::ReadBack, [&] { return disk_.OpenReadBack(path, reader); });
-        if (error == win32::kNoError && Calls(Op::ReadBack) == changeReadBack)
-            reader = std::make_unique<ChangingReader>(std::move(reader));
-        return error;
-    }
     // The journal's place refused (at Hold), or its writes failing (a full drive), with this error.
     SystemError journalHoldError = win32::kNoError, journalWriteError = win32::kNoError;
-    SystemError FlushFolder(const AnsiString& folder) override {
-        return Fail(Op::FlushFolder, [&] { return disk_.FlushFolder(folder); });
-    }
-    JournalStore& Journals() override { return journals_; }
+    // The run's token, in place of a random one.
+    std::optional<AnsiString> token;
+    // Files another program holds, by name: every call of the op on them is refused with a
+    // sharing violation (Op::Open for a program that shares no deletion, as most do: Windows then
+    // refuses the open itself; Op::Delete for one that refuses only the deletion).
+    std::map<AnsiString, Op> held;
+
+    unsigned PausedMilliseconds() const { return paused_; }
+    int Calls(Op op) const { return calls_[static_cast<int>(op)]; }
     void Pause(unsigned milliseconds) override { paused_ += milliseconds; }
 
 private:
+    SystemError Intercept(const Call& call) override {
+        const std::pair<Op, int> at{call.op, ++calls_[static_cast<int>(call.op)]};
+        if (const auto action = meanwhile_.find(at); action != meanwhile_.end()) action->second();
+        if (call.op == Op::HoldJournal && journalHoldError != win32::kNoError) return journalHoldError;
+        if ((call.op == Op::AppendJournal || call.op == Op::RewriteJournal) && journalWriteError != win32::kNoError)
+            return journalWriteError;
+        if (const auto holder = held.find(call.name); holder != held.end() && holder->second == call.op)
+            return win32::kSharingViolation;
+        const auto found = faults_.find(at);
+        if (found == faults_.end()) return call.real();
+        if (call.op == Op::Write || (call.op == Op::Replace && found->second == win32::kUnableToMoveReplacement2))
+            call.partial();
+        return found->second;
+    }
+
+    void OnFreeSpace(const AnsiString& folder, std::uint64_t& bytes, AnsiString& root) override {
+        if (!freeBytes && !capacity) return;
+        root = volume;
+        if (freeBytes) {
+            bytes = *freeBytes;
+            return;
+        }
+        std::uint64_t used = 0;
+        for (const auto& name : List(folder.substr(0, folder.size() - 1)))
+            used += ReadBytes(folder + name).value_or("").size();
+        bytes = *capacity - used;
+    }
+
+    std::unique_ptr<FileReader> OnReadBack(std::unique_ptr<FileReader> reader) override {
+        if (Calls(Op::ReadBack) != changeReadBack) return reader;
+        return std::make_unique<ChangingReader>(std::move(reader));
+    }
+
+    AnsiString NewToken() override { return token ? *token : DiskDouble::NewToken(); }
+
     // Changes the middle byte of what it reads, as a drive that does not keep what it was given.
     class ChangingReader final : public FileReader {
     public:
@@ -135,8 +111,8 @@ private:
             middle_ = identity.size / 2;
             return error;
         }
-        SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
-            const SystemError error = reader_->Read(bytes, count);
+        SystemError Read(std::uint64_t size, const std::uint8_t*& bytes, std::size_t& count) override {
+            const SystemError error = reader_->Read(size, bytes, count);
             if (error == win32::kNoError && middle_ >= offset_ && middle_ < offset_ + count) {
                 copy_.assign(bytes, bytes + count);
                 copy_[static_cast<std::size_t>(middle_ - offset_)] ^= 0x20;
@@ -152,94 +128,6 @@ private:
         std::uint64_t middle_ = 0, offset_ = 0;
     };
 
-    // Renames and deletes through a checked handle, the healing's steps.
-    class FaultyExisting final : public ExistingFile {
-    public:
-        FaultyExisting(std::unique_ptr<ExistingFile> file, FaultyDisk& disk) : file_(std::move(file)), disk_(disk) {}
-        SystemError Identify(FileIdentity& identity) override { return file_->Identify(identity); }
-        SystemError RenameTo(const AnsiString& path) override {
-            return disk_.Fail(Op::Rename, [&] { return file_->RenameTo(path); });
-        }
-        SystemError Delete() override {
-            return disk_.Fail(Op::Delete, [&] { return file_->Delete(); });
-        }
-
-    private:
-        std::unique_ptr<ExistingFile> file_;
-        FaultyDisk& disk_;
-    };
-
-    class FaultyFile final : public NewFile {
-    public:
-        FaultyFile(std::unique_ptr<NewFile> file, FaultyDisk& disk) : file_(std::move(file)), disk_(disk) {}
-        SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
-            const auto fault = disk_.Next(Op::Write);
-            if (!fault) return file_->Write(bytes, count);
-            file_->Write(bytes, count / 2);
-            return *fault;
-        }
-        SystemError Flush() override {
-            return disk_.Fail(Op::Flush, [&] { return file_->Flush(); });
-        }
-        SystemError Identify(FileIdentity& identity) override { return file_->Identify(identity); }
-        SystemError Close() override {
-            // The handle is closed either way, as a failing CloseHandle leaves it.
-            const SystemError closed = file_->Close();
-            const auto fault = disk_.Next(Op::Close);
-            return fault ? *fault : closed;
-        }
-
-    private:
-        std::unique_ptr<NewFile> file_;
-        FaultyDisk& disk_;
-    };
-
-    // Counts a call of op and runs what happens meanwhile; its fault, if this call has one.
-    std::optional<SystemError> Next(Op op) {
-        const std::pair<Op, int> call{op, ++calls_[static_cast<int>(op)]};
-        if (const auto action = meanwhile_.find(call); action != meanwhile_.end()) action->second();
-        const auto found = faults_.find(call);
-        if (found == faults_.end()) return std::nullopt;
-        return found->second;
-    }
-    template <class Call>
-    SystemError Fail(Op op, Call call) {
-        const auto fault = Next(op);
-        return fault ? *fault : call();
-    }
-
-    class FaultyJournals final : public JournalStore {
-    public:
-        explicit FaultyJournals(FaultyDisk& disk) : disk_(disk) {}
-        SystemError Hold(const AnsiString& folder, std::unique_ptr<JournalSlot>& slot) override {
-            if (disk_.journalHoldError != win32::kNoError) return disk_.journalHoldError;
-            const SystemError error = disk_.disk_.Journals().Hold(folder, slot);
-            if (error == win32::kNoError) slot = std::make_unique<FaultySlot>(std::move(slot), disk_);
-            return error;
-        }
-        AnsiString NewToken() override { return disk_.disk_.Journals().NewToken(); }
-
-    private:
-        FaultyDisk& disk_;
-    };
-    class FaultySlot final : public JournalSlot {
-    public:
-        FaultySlot(std::unique_ptr<JournalSlot> slot, FaultyDisk& disk) : slot_(std::move(slot)), disk_(disk) {}
-        SystemError Read(std::string& bytes) override { return slot_->Read(bytes); }
-        SystemError Append(const std::string& bytes) override {
-            return disk_.journalWriteError != win32::kNoError ? disk_.journalWriteError : slot_->Append(bytes);
-        }
-        SystemError Rewrite(const std::string& bytes) override {
-            return disk_.journalWriteError != win32::kNoError ? disk_.journalWriteError : slot_->Rewrite(bytes);
-        }
-
-    private:
-        std::unique_ptr<JournalSlot> slot_;
-        FaultyDisk& disk_;
-    };
-
-    FileSystem& disk_ = DiskFileSystem();
-    FaultyJournals journals_{*this};
     std::map<std::pair<Op, int>, SystemError> faults_;
     std::map<std::pair<Op, int>, std::function<void()>> meanwhile_;
     int calls_[static_cast<int>(Op::Count)] = {};

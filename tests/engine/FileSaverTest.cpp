@@ -31,8 +31,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-
 TEST(SaveFile, CreatesOrReplacesWithExactlyTheNewBytes) {
     const std::string content = Pattern(100000, 1);
     struct Case {
@@ -50,7 +48,7 @@ TEST(SaveFile, CreatesOrReplacesWithExactlyTheNewBytes) {
         TempFolder folder;
         const AnsiString target = folder / "mg_gra3.mbl";
         if (c.old) test::WriteBytes(target, *c.old);
-        SaveFile(target, Bytes(content), content.size());
+        SaveFile(target, content);
         EXPECT_TRUE(test::FileHolds(target, content));
         EXPECT_EQ(test::List(folder.Path()), std::vector<AnsiString>{"mg_gra3.mbl"});
     }
@@ -59,7 +57,7 @@ TEST(SaveFile, CreatesOrReplacesWithExactlyTheNewBytes) {
 TEST(SaveFile, EmptyContentMakesAnEmptyFile) {
     TempFolder folder;
     test::WriteBytes(folder / "f", "old");
-    SaveFile(folder / "f", nullptr, 0);
+    SaveFile(folder / "f", "");
     EXPECT_TRUE(test::FileHolds(folder / "f", ""));
 }
 
@@ -154,7 +152,7 @@ TEST(SaveFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
 
         FaultyDisk disk(c.faults);
         try {
-            SaveFile(target, Bytes(content), content.size(), disk);
+            SaveFile(target, content, disk);
             ADD_FAILURE() << "no exception";
         } catch (const EWriteError& e) {
             EXPECT_EQ(c.expect, Expect::WriteError);
@@ -200,7 +198,7 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
         FaultyDisk disk(c.faults);
         bool saved = true;
         try {
-            SaveFile(folder / "mg_gra3.mbl", Bytes(content), content.size(), disk);
+            SaveFile(folder / "mg_gra3.mbl", content, disk);
         } catch (const EStreamError&) {
             saved = false;
         }
@@ -211,8 +209,9 @@ TEST(SaveFile, NeverTouchesFilesItDidNotMake) {
     }
 }
 
-// A set of three, so that a commit can fail with two before it: every file committed before the
-// failing one gets its old content back, not only the last, and the folder holds what it held.
+// A set of three, so that a commit can fail with two before it: the healing that ends the run gives
+// every file committed before the failing one its old content back, not only the last, and the
+// folder holds what it held.
 TEST(CommitAll, AFailedCommitRollsBackEveryFileCommittedBeforeIt) {
     const std::vector<AnsiString> names = {"one.mbl", "two.mbl", "three.mbl"};
     const std::string content = Pattern(20000, 8);
@@ -224,15 +223,8 @@ TEST(CommitAll, AFailedCommitRollsBackEveryFileCommittedBeforeIt) {
         const auto before = test::List(folder.Path());
 
         FaultyDisk disk({{Op::Replace, failing}});
-        test::MemorySlot slot;
-        RunJournal journal(slot, "5a7e0003");
-        std::vector<std::unique_ptr<StagedFile>> staged;
-        for (const auto& name : names) {
-            staged.push_back(std::make_unique<StagedFile>(disk, folder / name, journal, staged.size()));
-            staged.back()->Stage(Bytes(content), content.size());
-        }
-        EXPECT_THROW(CommitAll(staged), EFCreateError);
-        staged.clear();
+        EXPECT_THROW(test::SaveFiles(folder.Path(), names, std::vector<std::string>(names.size(), content), disk),
+                     EFCreateError);
         for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(test::FileHolds(folder / names[i], old(i)));
         EXPECT_EQ(test::List(folder.Path()), before);
     }

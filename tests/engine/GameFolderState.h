@@ -10,6 +10,7 @@
 
 #include "TestFiles.h"
 #include "engine/FileSaver.h"
+#include "engine/FileSystem.h"
 #include "engine/Installer.h"
 #include "engine/Journal.h"
 #include "engine/MemoryStream.h"
@@ -24,8 +25,12 @@ struct FolderState {
     bool operator==(const FolderState&) const = default;
 };
 
-// The folder's name in the journal store: with its "\".
-inline AnsiString JournalKey(const AnsiString& folder) { return folder + "\\"; }
+// The folder's name in the journal store: its identity.
+inline AnsiString JournalKey(const AnsiString& folder) {
+    std::unique_ptr<Folder> opened;
+    EXPECT_EQ(DiskFileSystem().OpenFolder(folder + "\\", opened), win32::kNoError) << folder;
+    return opened ? opened->Key() : AnsiString();
+}
 
 inline std::string JournalBytes(const AnsiString& folder, FileSystem& files = DiskFileSystem()) {
     std::unique_ptr<JournalSlot> slot;
@@ -53,7 +58,7 @@ inline FolderState TakeState(const AnsiString& folder) {
 inline void PutState(const AnsiString& folder, const FolderState& state) {
     for (const auto& name : List(folder)) {
         SetReadOnly(folder + "\\" + name, false);
-        ASSERT_EQ(DiskFileSystem().Remove(folder + "\\" + name), win32::kNoError) << name;
+        ASSERT_TRUE(RemoveFile(folder + "\\" + name)) << name;
     }
     for (const auto& [name, bytes] : state.files) WriteBytes(folder + "\\" + name, bytes);
     SetJournal(folder, state.journal);

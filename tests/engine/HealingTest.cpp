@@ -79,9 +79,11 @@ std::size_t FirstBodyLength(const std::string& journal) {
 }
 
 void Heal(const AnsiString& folder, FileSystem& files = DiskFileSystem()) {
+    std::unique_ptr<Folder> opened;
+    ASSERT_EQ(files.OpenFolder(folder + "\\", opened), win32::kNoError);
     std::unique_ptr<JournalSlot> slot;
-    ASSERT_EQ(files.Journals().Hold(test::JournalKey(folder), slot), win32::kNoError);
-    engine::Heal(*slot, files, test::JournalKey(folder), kTargets);
+    ASSERT_EQ(files.Journals().Hold(opened->Key(), slot), win32::kNoError);
+    engine::Heal(*slot, *opened, files, kTargets);
 }
 
 void Update(const AnsiString& folder) {
@@ -197,20 +199,20 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
         {"the player's file under the temporary's name",
          [](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets.back().temporary->name;
-             DiskFileSystem().Remove(f + "\\" + name);
+             test::RemoveFile(f + "\\" + name);
              test::WriteBytes(f + "\\" + name, "the player's own");
              return std::vector<AnsiString>{name};
          }},
         {"the player's file under the backup's name",
          [](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets[0].backup->name;
-             DiskFileSystem().Remove(f + "\\" + name);
+             test::RemoveFile(f + "\\" + name);
              test::WriteBytes(f + "\\" + name, "the player's own");
              return std::vector<AnsiString>{name};
          }},
         {"the first target replaced by the player",
          [](const AnsiString& f, const JournalState& j) {
-             DiskFileSystem().Remove(f + "\\" + kTargets[0]);
+             test::RemoveFile(f + "\\" + kTargets[0]);
              test::WriteBytes(f + "\\" + kTargets[0], "the player's own");
              // With its target taken, the old file cannot go back: it stays, the player's now.
              return std::vector<AnsiString>{j.targets[0].backup->name};
@@ -219,7 +221,7 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
         {"a link in place of the temporary",
          [&](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets.back().temporary->name;
-             DiskFileSystem().Remove(f + "\\" + name);
+             test::RemoveFile(f + "\\" + name);
              EXPECT_EQ(::symlink((elsewhere.Path() + "/precious").c_str(), (f + "/" + name).c_str()), 0);
              return std::vector<AnsiString>{};
          },
@@ -227,7 +229,7 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
         {"a link in place of the backup",
          [&](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets[0].backup->name;
-             DiskFileSystem().Remove(f + "\\" + name);
+             test::RemoveFile(f + "\\" + name);
              EXPECT_EQ(::symlink((elsewhere.Path() + "/precious").c_str(), (f + "/" + name).c_str()), 0);
              return std::vector<AnsiString>{};
          },
@@ -261,29 +263,38 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
     }
 }
 
-// A leftover that will not go (a scanner holds it) does not stop the update; the journal keeps its
-// name, and the next run removes it.
+// A leftover that will not go (a scanner or a backup tool holds it, refusing the open itself or
+// only the deletion) does not stop the update; the journal keeps its name, and the next run
+// removes it.
 TEST(Healing, LockedLeftoverStaysInTheJournalAndGoesNextTime) {
-    TempFolder folder;
-    // Cut off with the first file staged and nothing else made: its temporary is the one leftover.
-    CutOffWhere(folder.Path(), [](const FolderState&, const JournalState& j) {
-        return !j.targets.empty() && j.targets[0].stagedSize && (j.targets.size() == 1 || !j.targets[1].temporary);
-    });
-    const AnsiString leftover = ReadState(folder.Path()).targets[0].temporary->name;
-    FaultyDisk locked(FaultyDisk::Locked(Op::Delete, 1, 1000, win32::kSharingViolation));
-    AnsiString gameFolder = folder.Path();
-    ApplyUpdate(gameFolder, ProgramPayloads(), locked);
-    for (std::size_t i = 0; i < kTargets.size(); ++i)
-        EXPECT_TRUE(test::FileHolds(folder / kTargets[i], test::NewContents()[i]));
-    const auto names = test::List(folder.Path());
-    EXPECT_NE(std::find(names.begin(), names.end(), leftover), names.end()) << "the locked file went";
-    EXPECT_EQ(names.size(), StartState().files.size() + 1);
-    const JournalState journal = ReadState(folder.Path());
-    ASSERT_EQ(journal.leftovers.size(), 1u);
-    EXPECT_EQ(journal.leftovers[0].name, leftover);
+    for (const Op refused : {Op::Open, Op::Delete}) {
+        SCOPED_TRACE(refused == Op::Open ? "refused at the open" : "refused at the deletion");
+        TempFolder folder;
+        // Cut off with the first file staged and nothing else made: its temporary is the one leftover.
+        CutOffWhere(folder.Path(), [](const FolderState&, const JournalState& j) {
+            return !j.targets.empty() && j.targets[0].stagedSize && (j.targets.size() == 1 || !j.targets[1].temporary);
+        });
+        const AnsiString leftover = ReadState(folder.Path()).targets[0].temporary->name;
+        FaultyDisk locked;
+        locked.held[leftover] = refused;
+        AnsiString gameFolder = folder.Path();
+        ApplyUpdate(gameFolder, ProgramPayloads(), locked);
+        for (std::size_t i = 0; i < kTargets.size(); ++i)
+            EXPECT_TRUE(test::FileHolds(folder / kTargets[i], test::NewContents()[i]));
+        const auto names = test::List(folder.Path());
+        EXPECT_NE(std::find(names.begin(), names.end(), leftover), names.end()) << "the locked file went";
+        EXPECT_EQ(names.size(), StartState().files.size() + 1);
+        const JournalState journal = ReadState(folder.Path());
+        ASSERT_EQ(journal.leftovers.size(), 1u);
+        EXPECT_EQ(journal.leftovers[0].name, leftover);
 
-    Update(folder.Path());
-    EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+        // Held through a whole next run too: that run completes, and carries it on.
+        ApplyUpdate(gameFolder, ProgramPayloads(), locked);
+        ASSERT_EQ(ReadState(folder.Path()).leftovers.size(), 1u);
+
+        Update(folder.Path());
+        EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+    }
 }
 
 // A roll-back step that the system refuses (the game holds the new file): the update stops with the
@@ -293,7 +304,8 @@ TEST(Healing, SetThatCannotBeMadeWholeStopsTheUpdateAndKeepsTheJournal) {
     TempFolder folder;
     CutOffWhere(folder.Path(), MixedSet);
     const FolderState cutOff = test::TakeState(folder.Path());
-    FaultyDisk held(FaultyDisk::Locked(Op::Delete, 1, 1000, win32::kSharingViolation));
+    FaultyDisk held;
+    held.held[kTargets[0]] = Op::Delete;
     AnsiString gameFolder = folder.Path();
     try {
         ApplyUpdate(gameFolder, ProgramPayloads(), held);

@@ -110,7 +110,7 @@ std::string Junk(std::size_t size, char fill) { return std::string(size, fill); 
 void InstallPayload(const AnsiString& name, const AnsiString& path, PayloadResources& resources, FileSystem& files) {
     MemoryStream output;
     DecodeResource(name, resources, output);
-    test::SaveFile(path, output.Data(), output.Size(), files);
+    test::SaveFile(path, std::string(reinterpret_cast<const char*>(output.Data()), output.Size()), files);
 }
 
 // The program's payloads, with some containers replaced (damaged ones, in these tests).
@@ -423,11 +423,11 @@ FaultyDisk::Faults operator+(FaultyDisk::Faults a, const FaultyDisk::Faults& b) 
 // Calls are counted over the whole update, so entry i (from 0) of n makes call i + 1 of each of
 // its staging steps: every target is checked (Check), every stage made (CreateNew, Write, Flush,
 // Close) before the backups' names are reserved (CreateNew and Close n + i + 1) and the targets
-// replaced (Replace, or MoveNew where there was no file, each counted over the files that take
-// that way). Roll-back goes in reverse order, so the restore of the file committed last is
-// MoveBack 1. A lock that never lets go fails its step after the wait, and nothing else is
-// retried. A file that another program takes away before its replacement is not brought back;
-// nothing of ours is left in its place.
+// replaced (Replace, or a Rename of the stage where there was no file, each counted over the files
+// that take that way). The healing that ends the run undoes it, in the order of the set, each old
+// file renamed back after its new one is deleted. A lock that never lets go fails its step after
+// the wait, and nothing else is retried. A file that another program takes away before its
+// replacement is not brought back; nothing of ours is left in its place.
 TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     using F = FaultyDisk::Faults;
     constexpr int kForGood = 1000;
@@ -442,6 +442,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         bool noFiles = false;  // no target has an old file
         std::size_t readOnly = kNone;  // refused by the saver's own rule, on the real disk
         std::size_t vanishes = kNone;  // taken away after the check, just before its replace
+        std::size_t healsNextRun = kNone;  // left empty, its old file under the backup name
     };
     const int n = static_cast<int>(kFiles);
     std::vector<Case> cases;
@@ -466,7 +467,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
              entry,
              win32::kUnableToMoveReplacement2},
             {file + "old file left as backup, its way back locked a while",
-             F{{Op::Replace, call, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::MoveNew, 1, 2), entry,
+             F{{Op::Replace, call, win32::kUnableToMoveReplacement2}} + FaultyDisk::Locked(Op::Rename, 1, 2), entry,
              win32::kUnableToMoveReplacement2},
             // Locks that never let go: the game holds its file.
             {file + "held for good, found before writing", FaultyDisk::Locked(Op::Check, call, kForGood), entry,
@@ -480,17 +481,17 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             // Refused at once: no lock to wait for, and the player reads access denied.
             {.what = file + "read-only", .fails = entry, .cause = win32::kAccessDenied, .readOnly = entry},
             {.what = file + "no files yet, its move fails",
-             .faults = {{Op::MoveNew, call}},
+             .faults = {{Op::Rename, call}},
              .fails = entry,
              .noFiles = true},
             {.what = file + "no files yet, its move locked for good",
-             .faults = FaultyDisk::Locked(Op::MoveNew, call, kForGood, win32::kLockViolation),
+             .faults = FaultyDisk::Locked(Op::Rename, call, kForGood, win32::kLockViolation),
              .fails = entry,
              .cause = win32::kLockViolation,
              .waits = true,
              .noFiles = true},
             {.what = file + "no old file, its move fails",
-             .faults = {{Op::MoveNew, 1}},
+             .faults = {{Op::Rename, 1}},
              .fails = entry,
              .missing = entry},
         };
@@ -498,9 +499,14 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         if (entry == 0) continue;
         // The earlier files are committed: each goes back.
         const std::vector<Case> afterOthers = {
-            {file + "replace and the last restore's rename fail", {{Op::Replace, call}, {Op::MoveBack, 1}}, entry},
-            {file + "replace fails, the last restore's rename is locked a while",
-             F{{Op::Replace, call}} + FaultyDisk::Locked(Op::MoveBack, 1, 3), entry},
+            // The first file's new content is deleted, then its old one cannot go back: it stays
+            // under its backup name, which the journal keeps, and the next run puts it back.
+            {.what = file + "replace and the first restore's rename fail",
+             .faults = {{Op::Replace, call}, {Op::Rename, 1}},
+             .fails = entry,
+             .healsNextRun = 0},
+            {file + "replace fails, the first restore's rename is locked a while",
+             F{{Op::Replace, call}} + FaultyDisk::Locked(Op::Rename, 1, 3), entry},
             // The earlier file takes the free name, and goes again with the roll-back.
             {.what = file + "the one before vanishes before its replace, then this replace fails",
              .faults = {{Op::Replace, call}},
@@ -528,7 +534,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         FaultyDisk disk(c.faults);
         if (c.vanishes != kNone) {
             disk.Meanwhile(Op::Replace, static_cast<int>(c.vanishes) + 1,
-                           [&] { ASSERT_EQ(DiskFileSystem().Remove(folder / FileOf(c.vanishes)), win32::kNoError); });
+                           [&] { ASSERT_TRUE(test::RemoveFile(folder / FileOf(c.vanishes))); });
             std::erase(before, FileOf(c.vanishes));
         }
         try {
@@ -544,10 +550,20 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_EQ(e.Cause(), c.cause);
         }
         for (std::size_t i = 0; i < kFiles; ++i)
-            if (!c.noFiles && i != c.missing && i != c.vanishes) {
+            if (!c.noFiles && i != c.missing && i != c.vanishes && i != c.healsNextRun) {
                 EXPECT_TRUE(test::FileHolds(folder / FileOf(i), OldFile(i))) << FileOf(i);
             }
-        EXPECT_EQ(test::List(folder.Path()), before);
+        if (c.healsNextRun == kNone) {
+            EXPECT_EQ(test::List(folder.Path()), before);
+        } else {
+            const auto now = test::List(folder.Path());
+            EXPECT_EQ(std::count(now.begin(), now.end(), FileOf(c.healsNextRun)), 0);
+            const auto backup = std::find_if(now.begin(), now.end(), [&](const AnsiString& name) {
+                return name.rfind(FileOf(c.healsNextRun) + ".", 0) == 0 && name.ends_with(".bak");
+            });
+            ASSERT_NE(backup, now.end()) << "the old file is gone";
+            EXPECT_TRUE(test::FileHolds(folder / *backup, OldFile(c.healsNextRun)));
+        }
         // A lock that never lets go is waited out for the budget of the one step it holds, a brief
         // one for less, and a hard failure not at all.
         const bool locked =
@@ -565,12 +581,14 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         if (c.readOnly != kNone) test::SetReadOnly(folder / FileOf(c.readOnly), false);
         ApplyUpdate(gameFolder);  // and the next try installs the whole set
         ExpectPayloads(folder.Path());
+        EXPECT_EQ(test::List(folder.Path()), TargetsAnd({"mg_data.mbl"}));
     }
 }
 
 // Another program takes a target away between the check and its replacement: the new file takes
 // the free name, as the next run would put it there, and no placeholder of ours stays behind.
-// When the whole game folder went, the player is told that it is gone, and nothing is made again.
+// The game folder itself cannot go on Windows while the update holds it; natively, where nothing
+// holds a folder, the player is told that it is gone, and nothing is made again.
 TEST(ApplyUpdate, TargetThatVanishesBeforeItsReplaceTakesTheFreeName) {
     constexpr auto kFolder = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> cases;  // the entry that vanishes before its replace, or the folder
@@ -585,13 +603,24 @@ TEST(ApplyUpdate, TargetThatVanishesBeforeItsReplaceTakesTheFreeName) {
         AnsiString gameFolder = game;
         FaultyDisk disk;
         disk.Meanwhile(Op::Replace, vanishes == kFolder ? 1 : static_cast<int>(vanishes) + 1, [&] {
-            if (vanishes != kFolder)
-                ASSERT_EQ(DiskFileSystem().Remove(game + "\\" + FileOf(vanishes)), win32::kNoError);
-            else
+            if (vanishes != kFolder) {
+                ASSERT_TRUE(test::RemoveFile(game + "\\" + FileOf(vanishes)));
+            } else {
+#ifdef _WIN32
+                EXPECT_FALSE(MoveFileA(game.c_str(), (game + "2").c_str()));
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+#else
                 test::RemoveFolder(game);
+#endif
+            }
         });
 
-        if (vanishes != kFolder) {
+#ifdef _WIN32
+        const bool folderGoes = false;
+#else
+        const bool folderGoes = vanishes == kFolder;
+#endif
+        if (!folderGoes) {
             ApplyUpdate(gameFolder, ProgramPayloads(), disk);
             ExpectPayloads(game);
             EXPECT_EQ(test::List(game), TargetsAnd());
@@ -625,7 +654,7 @@ TEST(ApplyUpdate, BriefLocksAreWaitedOut) {
         {"stage", Op::CreateNew, 1, win32::kAccessDenied, win32::kSharingViolation},
         {"backup name", Op::CreateNew, static_cast<int>(kFiles) + 1, win32::kAccessDenied, win32::kAccessDenied},
         {"replace", Op::Replace, 1, win32::kUnableToRemoveReplaced, win32::kSharingViolation},
-        {"move into a free name", Op::MoveNew, 1, win32::kSharingViolation, win32::kAccessDenied, false},
+        {"move into a free name", Op::Rename, 1, win32::kSharingViolation, win32::kAccessDenied, false},
     };
     for (const auto& step : steps) {
         for (std::size_t entry = 0; entry < kFiles; ++entry) {
@@ -760,36 +789,33 @@ TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
     EXPECT_EQ(disk.Calls(Op::CreateNew), 0);
 }
 
-// Should an earlier file's old content not go back at all, neither by the roll-back nor by the
-// healing that follows it, its bytes are never lost: they stay in the backup, which the journal
-// still names, and the next run puts them back before it installs the set.
-TEST(ApplyUpdate, RestoreThatCannotBeDoneKeepsTheOldFileAsBackupForTheNextRun) {
-    if (kFiles < 2) GTEST_SKIP() << "a set of one file has no earlier file to restore";
-    const std::size_t kept = kFiles - 2;  // committed last before the last replace fails
-    TempFolder folder;
-    WriteOldFiles(folder.Path());
-    AnsiString gameFolder = folder.Path();
-    FaultyDisk disk(
-        FaultyDisk::Faults{{Op::Replace, static_cast<int>(kFiles)}, {Op::MoveBack, 1}, {Op::Copy, 1}, {Op::Delete, 1}});
-    EXPECT_THROW(ApplyUpdate(gameFolder, ProgramPayloads(), disk), EFCreateError);
-    for (std::size_t i = 0; i < kFiles; ++i) {
-        if (i == kept) {
-            EXPECT_TRUE(HoldsPayload(folder / FileOf(i), UpdateSet[i].resourceName));
-        } else {
-            EXPECT_TRUE(test::FileHolds(folder / FileOf(i), OldFile(i))) << FileOf(i);
-        }
-    }
-    std::vector<AnsiString> left = test::List(folder.Path());
-    for (const auto& entry : UpdateSet) std::erase(left, AnsiString(entry.fileName));
-    ASSERT_EQ(left.size(), 1u) << "one backup, and nothing else of the program's";
-    EXPECT_EQ(left[0].rfind(FileOf(kept), 0), 0u) << left[0];
-    EXPECT_TRUE(test::FileHolds(folder / left[0], OldFile(kept)));
+// Two faults at once: the replacement leaves the old file under the backup's name, and the
+// healing's rename back is refused for good. The old bytes are never lost: they stay in the
+// backup, which the journal still names, nothing of the program's that the journal needs is
+// removed, and the next run puts them back before it installs the set.
+TEST(ApplyUpdate, OldFileThatCannotGoBackStaysAsBackupForTheNextRun) {
+    for (std::size_t entry = 0; entry < kFiles; ++entry) {
+        SCOPED_TRACE(FileOf(entry));
+        TempFolder folder;
+        WriteOldFiles(folder.Path());
+        AnsiString gameFolder = folder.Path();
+        // Earlier files go back first, one rename each; this one's is the next.
+        FaultyDisk disk(
+            FaultyDisk::Faults{{Op::Replace, static_cast<int>(entry) + 1, win32::kUnableToMoveReplacement2}} +
+            FaultyDisk::Locked(Op::Rename, static_cast<int>(entry) + 1, 1000, win32::kGenFailure));
+        EXPECT_THROW(ApplyUpdate(gameFolder, ProgramPayloads(), disk), EFCreateError);
+        std::vector<AnsiString> left = test::List(folder.Path());
+        EXPECT_EQ(std::count(left.begin(), left.end(), FileOf(entry)), 0);
+        const auto backup = std::find_if(left.begin(), left.end(), [&](const AnsiString& name) {
+            return name.rfind(FileOf(entry) + ".", 0) == 0 && name.ends_with(".bak");
+        });
+        ASSERT_NE(backup, left.end()) << "the old file is gone";
+        EXPECT_TRUE(test::FileHolds(folder / *backup, OldFile(entry)));
 
-    ApplyUpdate(gameFolder);
-    for (std::size_t i = 0; i < kFiles; ++i) EXPECT_TRUE(HoldsPayload(folder / FileOf(i), UpdateSet[i].resourceName));
-    left = test::List(folder.Path());
-    for (const auto& entry : UpdateSet) std::erase(left, AnsiString(entry.fileName));
-    EXPECT_TRUE(left.empty()) << left.front();
+        ApplyUpdate(gameFolder);
+        ExpectPayloads(folder.Path());
+        EXPECT_EQ(test::List(folder.Path()), TargetsAnd());
+    }
 }
 
 }  // namespace

@@ -55,16 +55,19 @@ public:
 class PowerCutDisk::Existing final : public Handle<ExistingFile> {
 public:
     using Handle::Handle;
-    SystemError RenameTo(const AnsiString& path) override { return disk_.Rename(number_, path, false, "rename"); }
+    SystemError RenameTo(const AnsiString& name) override {
+        return disk_.Rename(number_, disk_.start_.folder + "\\" + name, false, "rename");
+    }
     SystemError Delete() override { return disk_.Delete(number_, "delete by handle"); }
 };
 
 class PowerCutDisk::Reader final : public Handle<FileReader> {
 public:
     using Handle::Handle;
-    SystemError Read(const std::uint8_t*& bytes, std::size_t& count) override {
+    SystemError Read(std::uint64_t size, const std::uint8_t*& bytes, std::size_t& count) override {
         const std::string& all = disk_.live_.at(number_).bytes;
-        count = std::min(kReadBlock, all.size() - offset_);
+        const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(all.size(), size));
+        count = std::min(kReadBlock, end - std::min(end, offset_));
         bytes = reinterpret_cast<const std::uint8_t*>(all.data()) + offset_;
         offset_ += count;
         return win32::kNoError;
@@ -137,7 +140,7 @@ SystemError PowerCutDisk::IdentityOf(std::uint64_t number, FileIdentity& identit
 }
 
 // Commits the log, and no file's bytes.
-SystemError PowerCutDisk::FlushFolder(const AnsiString&) {
+SystemError PowerCutDisk::FlushFolder() {
     commits_.push_back({Calls(), changes_.size(), 0, 0});
     return win32::kNoError;
 }
@@ -192,11 +195,9 @@ SystemError PowerCutDisk::CheckReplaceable(const AnsiString& path) {
     return (live_.at(*number).attributes & kRefusedAttributes) != 0 ? kTargetRefused : win32::kNoError;
 }
 
-bool PowerCutDisk::Exists(const AnsiString& path) { return path == start_.folder || NumberAt(path) != nullptr; }
-
 SystemError PowerCutDisk::CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) {
     if (!InFolder(path)) return win32::kPathNotFound;
-    if (Exists(path)) return win32::kFileExists;
+    if (NumberAt(path) != nullptr) return win32::kFileExists;
     const std::uint64_t number = nextNumber_++;
     const int call = Count("create " + path + " (file " + std::to_string(number) + ")");
     names_[path] = number;
@@ -220,44 +221,36 @@ SystemError PowerCutDisk::Replace(const AnsiString& target, const AnsiString& re
     return win32::kNoError;
 }
 
-SystemError PowerCutDisk::Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) {
-    const std::uint64_t* number = NumberAt(from);
-    if (number == nullptr) return win32::kFileNotFound;
-    const std::uint64_t moving = *number;
-    const SystemError error = Rename(moving, to, replaceExisting, "MoveFileEx (write-through)");
-    if (error == win32::kNoError) CommitThrough(moving);
-    return error;
-}
-
-SystemError PowerCutDisk::Copy(const AnsiString& from, const AnsiString& to) {
-    const std::uint64_t* source = NumberAt(from);
-    if (source == nullptr) return win32::kFileNotFound;
-    if (!InFolder(to)) return win32::kPathNotFound;
-    const std::string bytes = live_.at(*source).bytes;
-    const int call = Count("CopyFile " + from + " -> " + to);
-    if (const std::uint64_t* old = NumberAt(to)) {
-        Log({Change::Kind::Delete, call, *old, to, {}});
-        names_.erase(to);
+class PowerCutDisk::ModelFolder final : public Folder {
+public:
+    explicit ModelFolder(PowerCutDisk& disk) : Folder(disk.start_.folder + "\\", FolderKeyOf()), disk_(disk) {}
+    SystemError CheckReplaceable(const AnsiString& name) override { return disk_.CheckReplaceable(PathOf(name)); }
+    SystemError CreateNew(const AnsiString& name, std::unique_ptr<NewFile>& file) override {
+        return disk_.CreateNew(PathOf(name), file);
     }
-    const std::uint64_t number = nextNumber_++;
-    names_[to] = number;
-    live_[number] = {bytes, 0};
-    Log({Change::Kind::Create, call, number, to, {}});
-    Log({Change::Kind::Extend, call, number, {}, {}, bytes.size()});
-    writes_.push_back({call, number, 0, bytes});
-    return win32::kNoError;
-}
+    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override {
+        return disk_.Replace(PathOf(target), PathOf(replacement), PathOf(backup));
+    }
+    SystemError OpenExisting(const AnsiString& name, std::unique_ptr<ExistingFile>& file) override {
+        return disk_.OpenExisting(PathOf(name), file);
+    }
+    SystemError OpenReadBack(const AnsiString& name, std::unique_ptr<FileReader>& reader) override {
+        return disk_.OpenReadBack(PathOf(name), reader);
+    }
+    SystemError Flush() override { return disk_.FlushFolder(); }
+    SystemError FreeSpace(std::uint64_t& freeBytes, AnsiString& volume) override {
+        freeBytes = std::uint64_t{1} << 32;
+        volume = "D:\\";
+        return win32::kNoError;
+    }
 
-SystemError PowerCutDisk::Remove(const AnsiString& path) {
-    const std::uint64_t* number = NumberAt(path);
-    if (number == nullptr) return InFolder(path) ? win32::kFileNotFound : win32::kPathNotFound;
-    return Delete(*number, "DeleteFile");
-}
+private:
+    PowerCutDisk& disk_;
+};
 
-SystemError PowerCutDisk::FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) {
-    if (folder != start_.folder && folder != start_.folder + "\\") return win32::kPathNotFound;
-    freeBytes = std::uint64_t{1} << 32;
-    volume = "D:\\";
+SystemError PowerCutDisk::OpenFolder(const AnsiString& path, std::unique_ptr<Folder>& folder) {
+    if (path != start_.folder + "\\") return win32::kPathNotFound;
+    folder = std::make_unique<ModelFolder>(*this);
     return win32::kNoError;
 }
 

@@ -10,7 +10,8 @@
 // The journal is a registry value: written whole at once, on the disk when each write returns
 // (RegFlushKey), and on another volume, so its flushes commit nothing of the game folder.
 //
-// No links, no sharing modes: OpenExisting refuses nothing but a missing name.
+// No links, no sharing modes: OpenExisting refuses nothing but a missing name. The game folder is
+// the one folder, opened by its path with a "\" at the end.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct Volume {
     };
     AnsiString folder;  // the game folder, without a trailing "\"
     std::map<AnsiString, File> files;  // by path: the folder, "\", the file name
-    std::map<AnsiString, std::string> journals;  // by game folder, with its "\"
+    std::map<AnsiString, std::string> journals;  // by the folder's key (PowerCutDisk::kFolderKey)
     // Carried from disk to disk: NTFS never gives a number twice (its IDs carry a sequence
     // number), and each run draws a token of its own.
     std::uint64_t nextNumber = 100;
@@ -71,21 +72,13 @@ public:
     };
     std::vector<State> StatesAfter(int afterCall) const;
 
-    SystemError CheckReplaceable(const AnsiString& path) override;
-    bool Exists(const AnsiString& path) override;
-    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file) override;
-    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup) override;
-    SystemError Move(const AnsiString& from, const AnsiString& to, bool replaceExisting) override;
-    SystemError Copy(const AnsiString& from, const AnsiString& to) override;
-    SystemError Remove(const AnsiString& path) override;
-    SystemError FreeSpace(const AnsiString& folder, std::uint64_t& freeBytes, AnsiString& volume) override;
-    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file) override;
-    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader) override;
-    SystemError FlushFolder(const AnsiString& folder) override;
+    SystemError OpenFolder(const AnsiString& path, std::unique_ptr<Folder>& folder) override;
     JournalStore& Journals() override { return *this; }
     void Pause(unsigned) override {}
 
     static constexpr std::uint64_t kVolumeSerial = 0x4e544653;
+    // The game folder's identity, as its journal is named.
+    static AnsiString FolderKeyOf() { return FolderKey(kVolumeSerial, 5); }
 
 private:
     template <class Interface>
@@ -94,6 +87,7 @@ private:
     class Existing;
     class Reader;
     class Slot;
+    class ModelFolder;
 
     // A change to names or sizes, as the volume's log holds it.
     struct Change {
@@ -137,6 +131,13 @@ private:
     const AnsiString* NameOf(std::uint64_t number) const;
     SystemError Rename(std::uint64_t number, const AnsiString& to, bool replaceExisting, const std::string& what);
     SystemError Delete(std::uint64_t number, const std::string& what);
+    // The calls of the folder, by path.
+    SystemError CheckReplaceable(const AnsiString& path);
+    SystemError CreateNew(const AnsiString& path, std::unique_ptr<NewFile>& file);
+    SystemError Replace(const AnsiString& target, const AnsiString& replacement, const AnsiString& backup);
+    SystemError OpenExisting(const AnsiString& path, std::unique_ptr<ExistingFile>& file);
+    SystemError OpenReadBack(const AnsiString& path, std::unique_ptr<FileReader>& reader);
+    SystemError FlushFolder();
     // The file's bytes as the program wrote them by the end of call afterCall.
     std::string WrittenBy(std::uint64_t number, int afterCall) const;
 

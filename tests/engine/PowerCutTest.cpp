@@ -208,9 +208,9 @@ private:
     std::string Intact(const Volume& volume) const {
         std::string why;
         JournalState journal;
-        const auto found = volume.journals.find(kFolder + "\\");
-        const bool sound = found != volume.journals.end() &&
-                           ReadJournal(found->second, kFolder + "\\", targets_, journal) == JournalReading::Sound;
+        const auto found = volume.journals.find(PowerCutDisk::FolderKeyOf());
+        const bool sound = found != volume.journals.end() && ReadJournal(found->second, PowerCutDisk::FolderKeyOf(),
+                                                                         targets_, journal) == JournalReading::Sound;
         for (const auto& target : targets_) {
             const std::string* old = StartBytes(target);
             const auto now = volume.files.find(PathOf(target));
@@ -271,7 +271,7 @@ private:
         for (const auto& [path, file] : volume.files)
             text += "\n  " + NameOf(path) + " (file " + std::to_string(file.number) +
                     "): " + Label(NameOf(path), file.bytes);
-        const auto journal = volume.journals.find(kFolder + "\\");
+        const auto journal = volume.journals.find(PowerCutDisk::FolderKeyOf());
         text += journal == volume.journals.end()
                     ? "\n  and no journal"
                     : "\n  and a journal of " + std::to_string(journal->second.size()) + " bytes";
@@ -298,15 +298,20 @@ TEST(PowerCutDisk, KeepsWhatAFlushCommittedAndEachPrefixOfTheRest) {
     const auto write = [](NewFile& file, const std::string& bytes) {
         return file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     };
+    std::unique_ptr<Folder> folder;
+    ASSERT_EQ(disk.OpenFolder(kFolder + "\\", folder), win32::kNoError);
     std::unique_ptr<NewFile> b, c;
-    ASSERT_EQ(disk.CreateNew(PathOf("b"), b), win32::kNoError);
+    std::unique_ptr<ExistingFile> a, moving;
+    ASSERT_EQ(folder->CreateNew("b", b), win32::kNoError);
     ASSERT_EQ(write(*b, "new"), win32::kNoError);
     ASSERT_EQ(b->Flush(), win32::kNoError);
-    ASSERT_EQ(disk.CreateNew(PathOf("c"), c), win32::kNoError);
+    ASSERT_EQ(folder->CreateNew("c", c), win32::kNoError);
     ASSERT_EQ(write(*c, "cccc"), win32::kNoError);
-    ASSERT_EQ(disk.Remove(PathOf("a")), win32::kNoError);
-    EXPECT_EQ(disk.CreateNew(PathOf("b"), b), win32::kFileExists);
-    EXPECT_EQ(disk.Move(PathOf("c"), PathOf("b"), false), win32::kAlreadyExists);
+    ASSERT_EQ(folder->OpenExisting("a", a), win32::kNoError);
+    ASSERT_EQ(a->Delete(), win32::kNoError);
+    EXPECT_EQ(folder->CreateNew("b", b), win32::kFileExists);
+    ASSERT_EQ(folder->OpenExisting("c", moving), win32::kNoError);
+    EXPECT_EQ(moving->RenameTo("b"), win32::kAlreadyExists);
     ASSERT_EQ(disk.Calls(), 6);
 
     const auto seen = [&](int afterCall) {

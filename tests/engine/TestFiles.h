@@ -31,6 +31,8 @@ bool MakeFolder(const AnsiString& path);
 // Removes the folder with everything in it.
 void RemoveFolder(const AnsiString& path);
 void WriteBytes(const AnsiString& path, const std::string& bytes);
+// Whether the file at path was there and is gone.
+bool RemoveFile(const AnsiString& path);
 // Nothing when the file cannot be read.
 std::optional<std::string> ReadBytes(const AnsiString& path);
 // Whether the file at path holds exactly expected; on a mismatch says where, without dumping

@@ -47,6 +47,8 @@ void WriteBytes(const AnsiString& path, const std::string& bytes) {
     if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+bool RemoveFile(const AnsiString& path) { return ::unlink(Native(path).c_str()) == 0; }
+
 std::optional<std::string> ReadBytes(const AnsiString& path) {
     std::ifstream in(Native(path), std::ios::binary);
     if (!in) return std::nullopt;

@@ -57,6 +57,8 @@ void WriteBytes(const AnsiString& path, const std::string& bytes) {
     if (!ok || written != bytes.size()) throw std::runtime_error("cannot write " + path);
 }
 
+bool RemoveFile(const AnsiString& path) { return DeleteFileA(path.c_str()) != FALSE; }
+
 std::optional<std::string> ReadBytes(const AnsiString& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,0 +1,226 @@
+// The real disk and the real journals with every call of the seam passing through one place, for
+// the test disks that make calls fail (FaultyDisk) or stop the program at one (StoppingDisk).
+//
+// Each call comes to Intercept with its kind and two ways to do it: real, which does it on the
+// real disk, and partial, which does only what a call cut off half-way leaves (a write of half the
+// bytes; ReplaceFile's first rename alone, the old file moved to the backup's name). What Intercept
+// returns is the call's answer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/FileSystem.h"
+#include "engine/JournalStore.h"
+
+namespace setup::engine::test {
+
+class DiskDouble : public FileSystem, private JournalStore {
+public:
+    enum class Op {
+        OpenFolder,
+        Check,
+        CreateNew,
+        Write,
+        Flush,
+        Close,
+        Identify,
+        Replace,
+        Open,  // OpenExisting
+        Rename,
+        Delete,
+        ReadBack,  // OpenReadBack
+        Read,
+        FlushFolder,
+        FreeSpace,
+        HoldJournal,
+        ReadJournal,
+        AppendJournal,
+        RewriteJournal,
+        Count
+    };
+    struct Call {
+        Op op;
+        const AnsiString& name;  // the file's name, or the folder's path or key
+        const std::function<SystemError()>& real;
+        const std::function<SystemError()>& partial;  // none for calls that cannot be cut in two
+    };
+
+    SystemError OpenFolder(const AnsiString& path, std::unique_ptr<Folder>& folder) override {
+        std::unique_ptr<Folder> inner;
+        const SystemError error = Do(Op::OpenFolder, path, [&] { return disk_.OpenFolder(path, inner); });
+        if (error == win32::kNoError && inner) folder = std::make_unique<FolderDouble>(std::move(inner), *this);
+        return error;
+    }
+    JournalStore& Journals() override { return *this; }
+    void Pause(unsigned) override {}
+
+protected:
+    DiskDouble() = default;
+    virtual SystemError Intercept(const Call& call) { return call.real(); }
+    // After a FreeSpace that succeeded: the figures as this disk reports them.
+    virtual void OnFreeSpace(const AnsiString& /*folder*/, std::uint64_t& /*freeBytes*/, AnsiString& /*volume*/) {}
+    // Each reader the read-back gets, as this disk gives it.
+    virtual std::unique_ptr<FileReader> OnReadBack(std::unique_ptr<FileReader> reader) { return reader; }
+    AnsiString NewToken() override { return disk_.Journals().NewToken(); }
+
+private:
+    SystemError Do(Op op, const AnsiString& name, const std::function<SystemError()>& real,
+                   const std::function<SystemError()>& partial = nullptr) {
+        return Intercept({op, name, real, partial});
+    }
+
+    class File final : public NewFile {
+    public:
+        File(std::unique_ptr<NewFile> file, AnsiString name, DiskDouble& disk)
+            : file_(std::move(file)), name_(std::move(name)), disk_(disk) {}
+        SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
+            return disk_.Do(
+                Op::Write, name_, [&] { return file_->Write(bytes, count); },
+                [&] { return file_->Write(bytes, count / 2); });
+        }
+        SystemError Flush() override {
+            return disk_.Do(Op::Flush, name_, [&] { return file_->Flush(); });
+        }
+        // The handle is closed whatever the answer, as a failing CloseHandle leaves it.
+        SystemError Close() override {
+            const SystemError closed = file_->Close();
+            return disk_.Do(Op::Close, name_, [&] { return closed; });
+        }
+        SystemError Identify(FileIdentity& identity) override {
+            return disk_.Do(Op::Identify, name_, [&] { return file_->Identify(identity); });
+        }
+
+    private:
+        std::unique_ptr<NewFile> file_;
+        AnsiString name_;
+        DiskDouble& disk_;
+    };
+
+    class Existing final : public ExistingFile {
+    public:
+        Existing(std::unique_ptr<ExistingFile> file, AnsiString name, DiskDouble& disk)
+            : file_(std::move(file)), name_(std::move(name)), disk_(disk) {}
+        SystemError Identify(FileIdentity& identity) override {
+            return disk_.Do(Op::Identify, name_, [&] { return file_->Identify(identity); });
+        }
+        SystemError RenameTo(const AnsiString& name) override {
+            return disk_.Do(Op::Rename, name_, [&] { return file_->RenameTo(name); });
+        }
+        SystemError Delete() override {
+            return disk_.Do(Op::Delete, name_, [&] { return file_->Delete(); });
+        }
+
+    private:
+        std::unique_ptr<ExistingFile> file_;
+        AnsiString name_;
+        DiskDouble& disk_;
+    };
+
+    class Reader final : public FileReader {
+    public:
+        Reader(std::unique_ptr<FileReader> reader, AnsiString name, DiskDouble& disk)
+            : reader_(std::move(reader)), name_(std::move(name)), disk_(disk) {}
+        SystemError Identify(FileIdentity& identity) override {
+            return disk_.Do(Op::Identify, name_, [&] { return reader_->Identify(identity); });
+        }
+        SystemError Read(std::uint64_t size, const std::uint8_t*& bytes, std::size_t& count) override {
+            return disk_.Do(Op::Read, name_, [&] { return reader_->Read(size, bytes, count); });
+        }
+
+    private:
+        std::unique_ptr<FileReader> reader_;
+        AnsiString name_;
+        DiskDouble& disk_;
+    };
+
+    class FolderDouble final : public Folder {
+    public:
+        FolderDouble(std::unique_ptr<Folder> inner, DiskDouble& disk)
+            : Folder(inner->Path(), inner->Key()), inner_(std::move(inner)), disk_(disk) {}
+        SystemError CheckReplaceable(const AnsiString& name) override {
+            return disk_.Do(Op::Check, name, [&] { return inner_->CheckReplaceable(name); });
+        }
+        SystemError CreateNew(const AnsiString& name, std::unique_ptr<NewFile>& file) override {
+            std::unique_ptr<NewFile> inner;
+            const SystemError error = disk_.Do(Op::CreateNew, name, [&] { return inner_->CreateNew(name, inner); });
+            if (error == win32::kNoError && inner) file = std::make_unique<File>(std::move(inner), name, disk_);
+            return error;
+        }
+        SystemError Replace(const AnsiString& target, const AnsiString& replacement,
+                            const AnsiString& backup) override {
+            return disk_.Do(
+                Op::Replace, target, [&] { return inner_->Replace(target, replacement, backup); },
+                [&] { return OldFileToBackup(target, backup); });
+        }
+        SystemError OpenExisting(const AnsiString& name, std::unique_ptr<ExistingFile>& file) override {
+            std::unique_ptr<ExistingFile> inner;
+            const SystemError error = disk_.Do(Op::Open, name, [&] { return inner_->OpenExisting(name, inner); });
+            if (error == win32::kNoError && inner) file = std::make_unique<Existing>(std::move(inner), name, disk_);
+            return error;
+        }
+        SystemError OpenReadBack(const AnsiString& name, std::unique_ptr<FileReader>& reader) override {
+            std::unique_ptr<FileReader> inner;
+            const SystemError error = disk_.Do(Op::ReadBack, name, [&] { return inner_->OpenReadBack(name, inner); });
+            if (error == win32::kNoError && inner)
+                reader = disk_.OnReadBack(std::make_unique<Reader>(std::move(inner), name, disk_));
+            return error;
+        }
+        SystemError Flush() override {
+            return disk_.Do(Op::FlushFolder, Path(), [&] { return inner_->Flush(); });
+        }
+        SystemError FreeSpace(std::uint64_t& freeBytes, AnsiString& volume) override {
+            const SystemError error =
+                disk_.Do(Op::FreeSpace, Path(), [&] { return inner_->FreeSpace(freeBytes, volume); });
+            if (error == win32::kNoError) disk_.OnFreeSpace(Path(), freeBytes, volume);
+            return error;
+        }
+
+    private:
+        // What ReplaceFile leaves when its second rename fails: the old file under the backup's
+        // name, in place of the placeholder.
+        SystemError OldFileToBackup(const AnsiString& target, const AnsiString& backup) {
+            std::unique_ptr<ExistingFile> placeholder, old;
+            if (inner_->OpenExisting(backup, placeholder) == win32::kNoError) placeholder->Delete();
+            placeholder.reset();
+            if (const SystemError error = inner_->OpenExisting(target, old); error != win32::kNoError) return error;
+            return old->RenameTo(backup);
+        }
+
+        std::unique_ptr<Folder> inner_;
+        DiskDouble& disk_;
+    };
+
+    class Slot final : public JournalSlot {
+    public:
+        Slot(std::unique_ptr<JournalSlot> slot, AnsiString key, DiskDouble& disk)
+            : slot_(std::move(slot)), key_(std::move(key)), disk_(disk) {}
+        SystemError Read(std::string& bytes) override {
+            return disk_.Do(Op::ReadJournal, key_, [&] { return slot_->Read(bytes); });
+        }
+        SystemError Append(const std::string& bytes) override {
+            return disk_.Do(Op::AppendJournal, key_, [&] { return slot_->Append(bytes); });
+        }
+        SystemError Rewrite(const std::string& bytes) override {
+            return disk_.Do(Op::RewriteJournal, key_, [&] { return slot_->Rewrite(bytes); });
+        }
+
+    private:
+        std::unique_ptr<JournalSlot> slot_;
+        AnsiString key_;
+        DiskDouble& disk_;
+    };
+
+    SystemError Hold(const AnsiString& folderKey, std::unique_ptr<JournalSlot>& slot) override {
+        std::unique_ptr<JournalSlot> inner;
+        const SystemError error =
+            Do(Op::HoldJournal, folderKey, [&] { return disk_.Journals().Hold(folderKey, inner); });
+        if (error == win32::kNoError && inner) slot = std::make_unique<Slot>(std::move(inner), folderKey, *this);
+        return error;
+    }
+
+    FileSystem& disk_ = DiskFileSystem();
+};
+
+}  // namespace setup::engine::test
