@@ -49,11 +49,16 @@ inline void CloseFind(HANDLE h) { ::FindClose(h); }
 inline void DeleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void DeleteMemoryDC(HDC dc) { ::DeleteDC(dc); }
 inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
 inline constexpr std::intptr_t kInvalidHandle = -1;
 }  // namespace scoped_detail
 
 // A kernel object from CreateFile and the like (INVALID_HANDLE_VALUE when there is none).
 using ScopedFile = ScopedHandle<HANDLE, scoped_detail::CloseFile, scoped_detail::kInvalidHandle>;
+// A kernel object from OpenProcess, CreateMutex and the like, which give NULL when there is none.
+using ScopedObject = ScopedHandle<HANDLE, scoped_detail::CloseFile, nullptr>;
+// An open registry key (HKEY_LOCAL_MACHINE and the other predefined keys need no owner).
+using ScopedRegKey = ScopedHandle<HKEY, scoped_detail::CloseRegistryKey, nullptr>;
 // A FindFirstFile enumeration.
 using ScopedFindHandle = ScopedHandle<HANDLE, scoped_detail::CloseFind, scoped_detail::kInvalidHandle>;
 // An icon loaded without LR_SHARED.

@@ -1,5 +1,7 @@
 // The journals natively: one file per game folder in a folder of the system's temporary folder,
-// held with an exclusive lock on a file beside it, appended to and flushed record by record.
+// "<folder key>.journal", held with an exclusive lock on "<folder key>.lock" beside it, appended to
+// and flushed record by record. The system lets go of the lock when the process ends however it
+// ends, so a run cut off leaves its journal free for the next.
 #include "engine/JournalStore.h"
 
 #include <fcntl.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <random>
 
-#include "engine/Crc32.h"
 #include "engine/PosixFiles.h"
 
 namespace setup::engine {
@@ -77,20 +78,20 @@ private:
 
 class FolderJournals final : public JournalStore {
 public:
-    SystemError Hold(const AnsiString& gameFolder, std::unique_ptr<JournalSlot>& slot) override {
+    SystemError Hold(const AnsiString& folderKey, std::unique_ptr<JournalSlot>& slot) override {
+        if (!IsFolderKey(folderKey)) return FromErrno(EINVAL);
         const char* temporary = std::getenv("TMPDIR");
         const std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/setup-journals";
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
-        const std::string name =
-            EightHexDigits(Crc32(reinterpret_cast<const std::uint8_t*>(gameFolder.data()), gameFolder.size()));
-        const int lock = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const std::string path = folder + "/" + folderKey;
+        const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock < 0) return FromErrno(errno);
         if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            const SystemError error = FromErrno(errno);
+            const int cause = errno;
             ::close(lock);
-            return error;
+            return cause == EWOULDBLOCK ? kAnotherUpdateRuns : FromErrno(cause);
         }
-        slot = std::make_unique<FileSlot>(lock, folder + "/" + name + ".journal");
+        slot = std::make_unique<FileSlot>(lock, path + ".journal");
         return win32::kNoError;
     }
 
