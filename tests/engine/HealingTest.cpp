@@ -13,6 +13,7 @@
 #include "StoppingDisk.h"
 #include "TestFiles.h"
 #include "base/Path.h"
+#include "engine/Crc32.h"
 #include "engine/FailureAdvice.h"
 #include "engine/Healing.h"
 #include "engine/Installer.h"
@@ -71,6 +72,18 @@ bool MixedSet(const FolderState& now, const JournalState& journal) {
     return now.files.count(kTargets[0]) && now.files.at(kTargets[0]) == test::NewContents()[0] &&
            !journal.targets.empty() && journal.targets[0].backup && now.files.count(journal.targets[0].backup->name) &&
            now.files.at(journal.targets[0].backup->name) == OldBytes(0);
+}
+
+// A record of the journal's framing around any body: its length, the body, its CRC-32.
+std::string Framed(const std::string& body) {
+    std::string framed;
+    const auto put = [&](std::uint32_t n) {
+        for (int i = 0; i < 4; ++i) framed.push_back(static_cast<char>(n >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(body.size()));
+    framed += body;
+    put(Crc32(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    return framed;
 }
 
 // The length of a journal's first record's body, from its frame.
@@ -158,6 +171,25 @@ TEST(Healing, RefusedJournalMovesAndRemovesNothing) {
              return journal_record::Begin(test::JournalKey(folder), "0badf00d", targets) +
                     j.substr(8 + FirstBodyLength(j));
          }},
+        // A replacement announced over an old file must come after the backup's placeholder was
+        // made: without it, nothing says where the old file went.
+        {"a replacement announced with no backup made",
+         [](const std::string& j, const AnsiString&) {
+             // In the mixed set the last target is staged, its placeholder not yet made.
+             return j + journal_record::Step(kTargets.size() - 1, FileIdentity{1, 2, 3});
+         }},
+        // Framed whole, checksum and all, but its last fields missing: never read as zeros.
+        {"a record whose last fields are missing",
+         [](const std::string& j, const AnsiString&) {
+             const std::string made = journal_record::Made(0, OwnRole::Backup, FileIdentity{1, 2, 3});
+             return j + Framed(made.substr(4, made.size() - 8 - 8));
+         }},
+        {"a journal of an earlier SETUP, without the mark",
+         [](const std::string& j, const AnsiString&) {
+             std::string body = j.substr(4, FirstBodyLength(j));
+             body.erase(1, 5);  // the mark and the version
+             return Framed(body) + j.substr(8 + FirstBodyLength(j));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,9 +215,16 @@ TEST(Healing, RefusedJournalMovesAndRemovesNothing) {
     }
 }
 
+// The player's file of bytes under the name, made while the recorded file was still there, so that
+// the file system cannot give it the recorded file's number again.
+void PlayersFileInPlace(const AnsiString& folder, const AnsiString& name, const std::string& bytes) {
+    test::WriteBytes(folder + "\\players.new", bytes);
+    ASSERT_TRUE(test::RenameFile(folder + "\\players.new", folder + "\\" + name));
+}
+
 // Files the journal names but that are not the ones it recorded: the player's own file under a
-// recorded name, a link in place of the run's file, a target the player replaced. Each is left
-// alone; the rest heals and the update completes.
+// recorded name (of another size, or of the very size recorded), a link in place of the run's
+// file, a target the player replaced. Each is left alone; the rest heals and the update completes.
 TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
     struct Case {
         const char* what;
@@ -199,15 +238,25 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
         {"the player's file under the temporary's name",
          [](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets.back().temporary->name;
-             test::RemoveFile(f + "\\" + name);
-             test::WriteBytes(f + "\\" + name, "the player's own");
+             PlayersFileInPlace(f, name, "the player's own");
+             return std::vector<AnsiString>{name};
+         }},
+        {"the player's file of the staged size under the temporary's name",
+         [](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets.back().temporary->name;
+             PlayersFileInPlace(f, name, std::string(*j.targets.back().stagedSize, 'p'));
              return std::vector<AnsiString>{name};
          }},
         {"the player's file under the backup's name",
          [](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets[0].backup->name;
-             test::RemoveFile(f + "\\" + name);
-             test::WriteBytes(f + "\\" + name, "the player's own");
+             PlayersFileInPlace(f, name, "the player's own");
+             return std::vector<AnsiString>{name};
+         }},
+        {"the player's file of the old file's size under the backup's name",
+         [](const AnsiString& f, const JournalState& j) {
+             const AnsiString name = j.targets[0].backup->name;
+             PlayersFileInPlace(f, name, std::string(OldBytes(0).size(), 'p'));
              return std::vector<AnsiString>{name};
          }},
         {"the first target replaced by the player",

@@ -818,5 +818,49 @@ TEST(ApplyUpdate, OldFileThatCannotGoBackStaysAsBackupForTheNextRun) {
     }
 }
 
+// The run's first names are taken (files of the player's that happen to carry the run's token):
+// the next names are made instead, the player's files keep their bytes, and nothing of the run's
+// is left, as the journal reads the second names as the run's own.
+TEST(ApplyUpdate, TakenNamesAreLeftAloneAndTheNextOnesMade) {
+    TempFolder folder;
+    WriteOldFiles(folder.Path());
+    const AnsiString token = "0badc0de";
+    std::vector<AnsiString> players;
+    for (std::size_t i = 0; i < kFiles; ++i)
+        for (const char* role : {".tmp", ".bak"}) {
+            players.push_back(FileOf(i) + "." + token + role);
+            test::WriteBytes(folder / players.back(), "the player's " + players.back());
+        }
+    AnsiString gameFolder = folder.Path();
+    FaultyDisk disk;
+    disk.token = token;
+
+    ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+    ExpectPayloads(folder.Path());
+    for (const auto& name : players) EXPECT_TRUE(test::FileHolds(folder / name, "the player's " + name));
+    EXPECT_EQ(test::List(folder.Path()), TargetsAnd(players));
+    EXPECT_EQ(disk.Calls(Op::CreateNew), static_cast<int>(4 * kFiles));  // each name tried twice
+}
+
+// The disk fills up while staging: the free room the player reads is measured once the run's
+// stages are gone again, on a volume that holds the folder's files alone.
+TEST(ApplyUpdate, RoomFigureAfterAFullDiskLeavesOutTheRunsOwnFiles) {
+    TempFolder folder;
+    WriteOldFiles(folder.Path());
+    std::uint64_t old = 0;
+    for (std::size_t i = 0; i < kFiles; ++i) old += OldFile(i).size();
+    AnsiString gameFolder = folder.Path();
+    FaultyDisk disk({{Op::Write, static_cast<int>(kFiles), win32::kDiskFull}});
+    disk.capacity = RoomNeeded() + old;  // room to the byte
+    try {
+        ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+        ADD_FAILURE() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Details(), NoRoomDetails("D:\\", RoomNeeded(), RoomNeeded()));
+    }
+    ExpectOldFiles(folder.Path());
+    EXPECT_EQ(test::List(folder.Path()), TargetsAnd());
+}
+
 }  // namespace
 }  // namespace setup::engine

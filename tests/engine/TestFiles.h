@@ -33,6 +33,8 @@ void RemoveFolder(const AnsiString& path);
 void WriteBytes(const AnsiString& path, const std::string& bytes);
 // Whether the file at path was there and is gone.
 bool RemoveFile(const AnsiString& path);
+// Whether the file at from now has the name to, in place of any file there.
+bool RenameFile(const AnsiString& from, const AnsiString& to);
 // Nothing when the file cannot be read.
 std::optional<std::string> ReadBytes(const AnsiString& path);
 // Whether the file at path holds exactly expected; on a mismatch says where, without dumping

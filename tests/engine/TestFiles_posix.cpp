@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -48,6 +50,10 @@ void WriteBytes(const AnsiString& path, const std::string& bytes) {
 }
 
 bool RemoveFile(const AnsiString& path) { return ::unlink(Native(path).c_str()) == 0; }
+
+bool RenameFile(const AnsiString& from, const AnsiString& to) {
+    return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
 
 std::optional<std::string> ReadBytes(const AnsiString& path) {
     std::ifstream in(Native(path), std::ios::binary);

@@ -59,6 +59,10 @@ void WriteBytes(const AnsiString& path, const std::string& bytes) {
 
 bool RemoveFile(const AnsiString& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
+bool RenameFile(const AnsiString& from, const AnsiString& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
 std::optional<std::string> ReadBytes(const AnsiString& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
