@@ -80,8 +80,11 @@ Judged Judge(Folder& folder, FileSystem& files, const JournalTarget& t) {
         j.standing = now.Present() ? Standing::NotTheRuns : Standing::Old;
     } else if (now.Holds(t.step->old)) {
         j.standing = Standing::Old;
-    } else if (!now.Present() && t.backup && LookAt(folder, files, t.backup->name).Holds(t.step->old)) {
-        j.standing = Standing::Restorable;
+    } else if (!now.Present() && t.backup) {
+        // Empty: whether its old file waits under the backup's name decides.
+        const Look backup = LookAt(folder, files, t.backup->name);
+        if (backup.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), backup.error);
+        j.standing = backup.Holds(t.step->old) ? Standing::Restorable : Standing::NotTheRuns;
     } else {
         j.standing = Standing::NotTheRuns;
     }

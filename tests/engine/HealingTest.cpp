@@ -346,28 +346,47 @@ TEST(Healing, LockedLeftoverStaysInTheJournalAndGoesNextTime) {
     }
 }
 
-// A roll-back step that the system refuses (the game holds the new file): the update stops with the
-// usual box before it writes anything, the folder and the journal as they were, and the next
-// update heals.
+// A set the healing cannot make whole or cannot judge: a roll-back step the system refuses (the
+// game holds the new file), or an empty target whose backup cannot be looked at (a program holds
+// it without delete sharing). The update stops with the usual box before it writes anything, the
+// folder and the journal as they were, and the next update heals.
 TEST(Healing, SetThatCannotBeMadeWholeStopsTheUpdateAndKeepsTheJournal) {
-    TempFolder folder;
-    CutOffWhere(folder.Path(), MixedSet);
-    const FolderState cutOff = test::TakeState(folder.Path());
-    FaultyDisk held;
-    held.held[kTargets[0]] = Op::Delete;
-    AnsiString gameFolder = folder.Path();
-    try {
-        ApplyUpdate(gameFolder, ProgramPayloads(), held);
-        ADD_FAILURE() << "no exception";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / kTargets[0]) + " を作成できません");
-        EXPECT_EQ(e.Details(), FailureDetails(win32::kSharingViolation));
-    }
-    EXPECT_EQ(held.Calls(Op::CreateNew), 0);
-    EXPECT_EQ(test::TakeState(folder.Path()), cutOff);
+    struct Case {
+        const char* what;
+        std::function<bool(const FolderState&, const JournalState&)> state;
+        std::function<AnsiString(const JournalState&)> held;
+        Op refused;
+    };
+    const Case cases[] = {
+        {"the new file held", MixedSet, [](const JournalState&) { return kTargets[0]; }, Op::Delete},
+        {"the backup of an empty target held",
+         [](const FolderState& now, const JournalState& j) {
+             return !now.files.count(kTargets[0]) && !j.targets.empty() && j.targets[0].backup &&
+                    now.files.count(j.targets[0].backup->name);
+         },
+         [](const JournalState& j) { return j.targets[0].backup->name; }, Op::Open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        CutOffWhere(folder.Path(), c.state);
+        const FolderState cutOff = test::TakeState(folder.Path());
+        FaultyDisk held;
+        held.held[c.held(ReadState(folder.Path()))] = c.refused;
+        AnsiString gameFolder = folder.Path();
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), held);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "ファイル " + AnsiToUtf8(folder / kTargets[0]) + " を作成できません");
+            EXPECT_EQ(e.Details(), FailureDetails(win32::kSharingViolation));
+        }
+        EXPECT_EQ(held.Calls(Op::CreateNew), 0);
+        EXPECT_EQ(test::TakeState(folder.Path()), cutOff);
 
-    Update(folder.Path());
-    EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+        Update(folder.Path());
+        EXPECT_TRUE(test::IsUpdated(folder.Path(), StartState()));
+    }
 }
 
 // A disk that gives back other bytes than it was given: the update fails before any target is
