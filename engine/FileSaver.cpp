@@ -122,11 +122,15 @@ void StagedFile::ReadBack() {
 void StagedFile::Commit() {
     std::unique_ptr<ExistingFile> old;
     FileIdentity oldId;
+    std::optional<std::uint32_t> oldCrc;
     SystemError error = Retried([&] { return folder_.OpenExisting(name_, old); });
     if (error == win32::kNoError) error = old->Identify(oldId);
+    // Where the replacement's renames give the files new numbers, the old file is known by its
+    // content afterwards.
+    if (error == win32::kNoError && !folder_.RenamesKeepNumbers()) error = old->Checksum(oldCrc.emplace());
     old.reset();
     if (error == win32::kNoError) {
-        if (ReplaceOldFile(oldId)) return;
+        if (ReplaceOldFile(oldId, oldCrc)) return;
     } else if (!IsAbsent(error)) {
         throw EFCreateError(Target(), ShownCause(error));
     }
@@ -135,7 +139,7 @@ void StagedFile::Commit() {
     MoveIn();
 }
 
-bool StagedFile::ReplaceOldFile(const FileIdentity& old) {
+bool StagedFile::ReplaceOldFile(const FileIdentity& old, const std::optional<std::uint32_t>& oldCrc) {
     // Reserve the backup's name; the replacement then moves the old file over our placeholder.
     FileIdentity placeholderId;
     auto placeholder = CreateUnique(true, backup_, placeholderId);
@@ -143,7 +147,7 @@ bool StagedFile::ReplaceOldFile(const FileIdentity& old) {
     placeholder.reset();
 
     // The old file as it is now, for the journal: the next run tells it from the new one by this.
-    journal_.Step(index_, old);
+    journal_.Step(index_, old, oldCrc);
     const SystemError error = Retried([&] { return folder_.Replace(name_, staged_, backup_); });
     if (error == win32::kNoError) {
         state_ = State::Committed;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/SystemError.h"
@@ -81,7 +82,7 @@ private:
     // on a later try) and ".tmp" or ".bak"; throws EFCreateError(target, why) when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name, FileIdentity& identity);
     // Commit over the old file. False when the old file has vanished since it was identified.
-    bool ReplaceOldFile(const FileIdentity& old);
+    bool ReplaceOldFile(const FileIdentity& old, const std::optional<std::uint32_t>& oldCrc);
     // Commit into the free name, through the staged file's own handle.
     void MoveIn();
     template <class Step>

@@ -63,6 +63,9 @@ public:
     // Gives the file the plain name in the game folder, never over a file that has it.
     virtual SystemError RenameTo(const AnsiString& name) = 0;
     virtual SystemError Delete() = 0;
+    // The CRC-32 of the file's whole content (opened for it only where Folder::RenamesKeepNumbers
+    // is false, where the content is what tells a file).
+    virtual SystemError Checksum(std::uint32_t& crc32) = 0;
 };
 
 // A file read back from the disk itself, past the system's cache where the volume allows it.
@@ -85,6 +88,10 @@ public:
     // The folder itself, whatever its spelling (letter case, 8.3 names, another drive letter or a
     // share that reaches it): its volume and number, sixteen hexadecimal digits each, "V.F".
     const AnsiString& Key() const { return key_; }
+    // Whether a rename keeps a file's number (NTFS, and every native file system), or may give it
+    // another (FAT32, exFAT, where the number comes from where the name's entry lies): there a
+    // file the run renamed is known by its size and content instead.
+    bool RenamesKeepNumbers() const { return renamesKeepNumbers_; }
 
     // Whether the target name may be replaced: kNoError when it is a file that replacing can take
     // away (it opens with delete access, every sharing mode allowed), or when nothing is there;
@@ -117,10 +124,12 @@ public:
     virtual SystemError FreeSpace(std::uint64_t& freeBytes, AnsiString& volume) = 0;
 
 protected:
-    Folder(AnsiString path, AnsiString key) : path_(std::move(path)), key_(std::move(key)) {}
+    Folder(AnsiString path, AnsiString key, bool renamesKeepNumbers)
+        : path_(std::move(path)), key_(std::move(key)), renamesKeepNumbers_(renamesKeepNumbers) {}
 
 private:
     AnsiString path_, key_;
+    bool renamesKeepNumbers_;
 };
 
 // The folder's identity as Key() spells it.

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/Crc32.h"
 #include "engine/JournalStore.h"
 #include "engine/PosixFiles.h"
 
@@ -74,6 +76,19 @@ public:
         if (::unlinkat(folder_, name_.c_str(), 0) != 0) return FromErrno(errno);
         ::fsync(folder_);
         return win32::kNoError;
+    }
+
+    SystemError Checksum(std::uint32_t& crc32) override {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        crc32 = 0;
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return FromErrno(errno);
+            if (n == 0) return win32::kNoError;
+            crc32 = Crc32(buffer.data(), static_cast<std::size_t>(n), crc32);
+            at += n;
+        }
     }
 
 private:
@@ -152,7 +167,7 @@ private:
 
 class PosixFolder final : public Folder {
 public:
-    PosixFolder(AnsiString path, AnsiString key, int fd) : Folder(std::move(path), std::move(key)), fd_(fd) {}
+    PosixFolder(AnsiString path, AnsiString key, int fd) : Folder(std::move(path), std::move(key), true), fd_(fd) {}
     ~PosixFolder() override { ::close(fd_); }
 
     SystemError CheckReplaceable(const AnsiString& name) override {

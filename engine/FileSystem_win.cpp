@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ScopedWin.h"
+#include "engine/Crc32.h"
 #include "engine/JournalStore.h"
 
 namespace setup::engine {
@@ -62,6 +63,17 @@ public:
         FILE_DISPOSITION_INFO disposition{TRUE};
         return LastError(
             SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition));
+    }
+    SystemError Checksum(std::uint32_t& crc32) override {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file_.Get(), start, nullptr, FILE_BEGIN)) return GetLastError();
+        std::vector<std::uint8_t> buffer(1 << 20);
+        crc32 = 0;
+        for (DWORD read = 0;; crc32 = Crc32(buffer.data(), read, crc32)) {
+            if (!ReadFile(file_.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+                return GetLastError();
+            if (read == 0) return win32::kNoError;
+        }
     }
 
 private:
@@ -156,8 +168,10 @@ bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ER
 // target) is refused, never followed.
 class Win32Folder final : public Folder {
 public:
-    Win32Folder(AnsiString path, AnsiString key, ScopedFile held, std::wstring final)
-        : Folder(std::move(path), std::move(key)), held_(std::move(held)), final_(std::move(final)) {}
+    Win32Folder(AnsiString path, AnsiString key, bool renamesKeepNumbers, ScopedFile held, std::wstring final)
+        : Folder(std::move(path), std::move(key), renamesKeepNumbers),
+          held_(std::move(held)),
+          final_(std::move(final)) {}
 
     std::wstring FullPath(const AnsiString& name) const { return final_ + L"\\" + AnsiToWide(name); }
     // The same in the form the rename takes it (an NT path: "\??\D:\game\x").
@@ -207,9 +221,10 @@ public:
     // FILE_FLAG_OPEN_REPARSE_POINT: a link or junction is opened itself, never what it points to,
     // and then refused.
     SystemError OpenExisting(const AnsiString& name, std::unique_ptr<ExistingFile>& file) override {
-        ScopedFile handle(CreateFileW(FullPath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                      nullptr));
+        // Its content is read only where it is what tells a file (RenamesKeepNumbers).
+        const DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE | (RenamesKeepNumbers() ? 0 : FILE_READ_DATA);
+        ScopedFile handle(CreateFileW(FullPath(name).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle) return GetLastError();
         FileIdentity identity;
         DWORD attributes = 0;
@@ -282,6 +297,15 @@ SystemError Win32Existing::RenameTo(const AnsiString& name) {
         SetFileInformationByHandle(file_.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())));
 }
 
+// FAT32 and exFAT number a file by where its entry lies in the folder, and a rename to a longer
+// name may move the entry; every other volume Windows writes to keeps a file's number.
+bool VolumeKeepsNumbers(HANDLE folder) {
+    wchar_t system[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH)) return true;
+    const std::wstring name = system;
+    return name != L"FAT" && name != L"FAT32" && name != L"exFAT" && name != L"vfat";
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     SystemError OpenFolder(const AnsiString& path, std::unique_ptr<Folder>& folder) override {
@@ -295,10 +319,10 @@ public:
             return error;
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kTargetRefused;
         std::wstring final = FinalPath(held.Get());
-        if (final.size() < 5) return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_PATH_NOT_FOUND;
+        if (final.size() < 5) return ERROR_PATH_NOT_FOUND;  // the system could not say where it is
         if (final.back() == L'\\') final.pop_back();  // a drive's root
-        folder = std::make_unique<Win32Folder>(path, FolderKey(identity.volume, identity.file), std::move(held),
-                                               std::move(final));
+        folder = std::make_unique<Win32Folder>(path, FolderKey(identity.volume, identity.file),
+                                               VolumeKeepsNumbers(held.Get()), std::move(held), std::move(final));
         return win32::kNoError;
     }
 

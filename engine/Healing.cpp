@@ -8,6 +8,13 @@
 namespace setup::engine {
 namespace {
 
+// A file as the journal recorded it: its identity, and, for a file the run renamed where renames
+// do not keep numbers, the CRC-32 of its content, which then tells it instead of its number.
+struct Recorded {
+    FileIdentity identity;
+    std::optional<std::uint32_t> crc;
+};
+
 // What a name holds now: nothing, a file with its identity, something never ours (a folder, a
 // link, a junction), or what cannot be looked at (held open without delete sharing, refused);
 // opened for the checks and the one step that may follow.
@@ -18,8 +25,15 @@ struct Look {
     SystemError error = win32::kNoError;  // why it cannot be looked at
 
     bool Present() const { return is != Is::Nothing; }
-    bool Holds(const std::optional<FileIdentity>& id) const { return is == Is::File && id && identity.Holds(*id); }
-    bool Same(const std::optional<FileIdentity>& id) const { return is == Is::File && id && identity.SameFile(*id); }
+    // The file recorded: by number and size, or by size and content.
+    bool Holds(const std::optional<Recorded>& r) const {
+        if (is != Is::File || !r) return false;
+        if (!r->crc) return identity.Holds(r->identity);
+        std::uint32_t crc = 0;
+        return identity.size == r->identity.size && file->Checksum(crc) == win32::kNoError && crc == *r->crc;
+    }
+    // The file recorded, whatever its size now (one whose writing was cut off).
+    bool Same(const Recorded& r) const { return is == Is::File && identity.SameFile(r.identity); }
 };
 
 // A name the system cannot have (a folder so long that the run's names could not exist) holds
@@ -58,12 +72,20 @@ struct Judged {
     Look target;
 };
 
-// The staged file as it was recorded: its number when made, its size once written.
-std::optional<FileIdentity> StagedIdentity(const JournalTarget& t) {
+// The staged file as it was recorded: its number when made, its size and content once written.
+// Renamed into the target, it is known by its content where renames do not keep numbers.
+std::optional<Recorded> StagedContent(const Folder& folder, const JournalTarget& t) {
     if (!t.temporary || !t.temporary->made || !t.stagedSize) return std::nullopt;
-    FileIdentity id = *t.temporary->made;
-    id.size = *t.stagedSize;
-    return id;
+    Recorded r{*t.temporary->made, std::nullopt};
+    r.identity.size = *t.stagedSize;
+    if (!folder.RenamesKeepNumbers()) r.crc = t.stagedCrc;
+    return r;
+}
+
+// The old file, once a replacement was announced: renamed to the backup's name by it.
+std::optional<Recorded> OldFile(const JournalTarget& t) {
+    if (!t.step || !t.step->old) return std::nullopt;
+    return Recorded{*t.step->old, t.step->oldCrc};
 }
 
 Judged Judge(Folder& folder, FileSystem& files, const JournalTarget& t) {
@@ -74,17 +96,17 @@ Judged Judge(Folder& folder, FileSystem& files, const JournalTarget& t) {
     // Held open without sharing, or refused: what the name holds cannot be told, so neither can
     // whether the set stands.
     if (now.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), now.error);
-    if (now.Holds(StagedIdentity(t))) {
+    if (now.Holds(StagedContent(folder, t))) {
         j.standing = Standing::New;
     } else if (!t.step->old) {
         j.standing = now.Present() ? Standing::NotTheRuns : Standing::Old;
-    } else if (now.Holds(t.step->old)) {
+    } else if (now.Holds(OldFile(t))) {
         j.standing = Standing::Old;
     } else if (!now.Present() && t.backup) {
         // Empty: whether its old file waits under the backup's name decides.
         const Look backup = LookAt(folder, files, t.backup->name);
         if (backup.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), backup.error);
-        j.standing = backup.Holds(t.step->old) ? Standing::Restorable : Standing::NotTheRuns;
+        j.standing = backup.Holds(OldFile(t)) ? Standing::Restorable : Standing::NotTheRuns;
     } else {
         j.standing = Standing::NotTheRuns;
     }
@@ -106,7 +128,7 @@ void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged&
     if (oldGoesBack) {
         backup = LookAt(folder, files, t.backup->name);
         // Without its old file the target cannot go back; the new one at least is whole.
-        if (!backup.Holds(t.step->old)) {
+        if (!backup.Holds(OldFile(t))) {
             if (backup.is == Look::Is::Unknown) throw EFCreateError(path, backup.error);
             return;
         }
@@ -123,16 +145,16 @@ void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged&
 // as the creation leaves it. A file that will not go (held open, refused, locked) is added to
 // leftovers under its recorded identity, for a later run.
 void RemoveOwn(Folder& folder, FileSystem& files, OwnRole role, const AnsiString& name,
-               const std::vector<FileIdentity>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers,
+               const std::vector<Recorded>& ours, bool emptyIsOurs, std::vector<JournalLeftover>& leftovers,
                bool anySize = false) {
     Look look = LookAt(folder, files, name);
     if (look.is == Look::Is::Unknown) {
-        leftovers.push_back({role, name, ours.empty() ? FileIdentity{} : ours.front()});
+        leftovers.push_back({role, name, ours.empty() ? FileIdentity{} : ours.front().identity});
         return;
     }
     if (look.is != Look::Is::File) return;
     const bool recorded = std::any_of(ours.begin(), ours.end(),
-                                      [&](const FileIdentity& id) { return anySize ? look.Same(id) : look.Holds(id); });
+                                      [&](const Recorded& r) { return anySize ? look.Same(r) : look.Holds(r); });
     if (!recorded && !(emptyIsOurs && look.identity.size == 0)) return;
     if (Retried(files, [&] { return look.file->Delete(); }) != win32::kNoError)
         leftovers.push_back({role, name, look.identity});
@@ -160,11 +182,10 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
     std::vector<JournalLeftover> leftovers;
     for (const auto& t : state.targets) {
         if (t.temporary) {
-            std::vector<FileIdentity> ours;
-            if (const auto staged = StagedIdentity(t))
-                ours.push_back(*staged);
-            else if (t.temporary->made)
-                ours.push_back(*t.temporary->made);
+            // Under its own name the staged file was never renamed: known by its number.
+            std::vector<Recorded> ours;
+            if (t.temporary->made) ours.push_back({*t.temporary->made, std::nullopt});
+            if (t.stagedSize && !ours.empty()) ours.back().identity.size = *t.stagedSize;
             RemoveOwn(folder, files, OwnRole::Temporary, t.temporary->name, ours, !t.temporary->made, leftovers,
                       !t.stagedSize);
         }
@@ -172,17 +193,17 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
             // The placeholder; with the new set standing, also the old file it came to hold. In a
             // roll-back an old file still there could not go back: its target holds the player's
             // file, and it is the player's now.
-            std::vector<FileIdentity> ours;
-            if (t.backup->made) ours.push_back(*t.backup->made);
-            if (complete && t.step && t.step->old) ours.push_back(*t.step->old);
+            std::vector<Recorded> ours;
+            if (t.backup->made) ours.push_back({*t.backup->made, std::nullopt});
+            if (complete && OldFile(t)) ours.push_back(*OldFile(t));
             RemoveOwn(folder, files, OwnRole::Backup, t.backup->name, ours, !t.backup->made, leftovers);
         }
     }
     // A leftover whose identity was never known (announced, never recorded as made) is ours only
     // while empty.
     for (const auto& leftover : state.leftovers)
-        RemoveOwn(folder, files, leftover.role, leftover.name, {leftover.identity}, leftover.identity == FileIdentity{},
-                  leftovers);
+        RemoveOwn(folder, files, leftover.role, leftover.name, {{leftover.identity, std::nullopt}},
+                  leftover.identity == FileIdentity{}, leftovers);
 
     // What the healing renamed and deleted is on the disk before the journal that describes the
     // folder goes: the journal lives on another volume, whose flush commits nothing here.

@@ -181,17 +181,19 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
     case Kind::Staged: {
         JournalTarget* t = target();
         const std::uint64_t size = in.Number(8);
-        in.Number(4);  // the content's CRC-32, which the run itself checked
+        const auto crc = static_cast<std::uint32_t>(in.Number(4));
         if (!t || !t->temporary || !t->temporary->made) return false;
         t->stagedSize = size;
+        t->stagedCrc = crc;
         break;
     }
     case Kind::Step: {
         JournalTarget* t = target();
         const auto withOld = in.Byte();
         JournalTarget::Step step;
-        if (withOld > 1) return false;
-        if (withOld) step.old = in.Identity();
+        if (withOld > 2) return false;
+        if (withOld >= 1) step.old = in.Identity();
+        if (withOld == 2) step.oldCrc = static_cast<std::uint32_t>(in.Number(4));
         if (!t || !t->temporary || !t->temporary->made || !t->stagedSize) return false;
         if (withOld && (!t->backup || !t->backup->made)) return false;
         t->step = step;
@@ -290,10 +292,12 @@ std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32) 
     return out.Framed();
 }
 
-std::string Step(std::size_t target, const std::optional<FileIdentity>& old) {
+std::string Step(std::size_t target, const std::optional<FileIdentity>& old,
+                 const std::optional<std::uint32_t>& oldCrc) {
     Writer out(Kind::Step);
-    out.Byte(static_cast<std::uint8_t>(target)).Byte(old ? 1 : 0);
+    out.Byte(static_cast<std::uint8_t>(target)).Byte(!old ? 0 : oldCrc ? 2 : 1);
     if (old) out.Identity(*old);
+    if (old && oldCrc) out.Number(*oldCrc, 4);
     return out.Framed();
 }
 
@@ -323,8 +327,9 @@ void RunJournal::Staged(std::size_t target, std::uint64_t size, std::uint32_t cr
     Put(journal_record::Staged(target, size, crc32));
 }
 
-void RunJournal::Step(std::size_t target, const std::optional<FileIdentity>& old) {
-    Put(journal_record::Step(target, old));
+void RunJournal::Step(std::size_t target, const std::optional<FileIdentity>& old,
+                      const std::optional<std::uint32_t>& oldCrc) {
+    Put(journal_record::Step(target, old, oldCrc));
 }
 
 void RunJournal::Put(const std::string& record) {

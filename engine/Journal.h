@@ -11,7 +11,8 @@
 //     Creating   u8 target, u8 role, text file name       before a file of the run is made
 //     Made       u8 target, u8 role, identity             once it is made (empty)
 //     Staged     u8 target, u64 size, u32 CRC-32          the new content written and flushed
-//     Step       u8 target, u8 with old file, then with an old file its identity: before
+//     Step       u8 target, u8 old file (0 none, 1 identity, 2 identity and u32 CRC-32 of its
+//                content, where renames do not keep numbers), then the old file's fields: before
 //                ReplaceFile, or (no old file) before the move into the free name; the staged
 //                file and the placeholder are the ones Made recorded
 //     Leftover   u8 role, text file name, identity        a file of an earlier run still to go
@@ -65,8 +66,10 @@ struct JournalTarget {
     AnsiString name;  // in the game folder
     std::optional<OwnFile> temporary, backup;
     std::optional<std::uint64_t> stagedSize;
+    std::uint32_t stagedCrc = 0;  // with stagedSize
     struct Step {
         std::optional<FileIdentity> old;  // the old target; none when it took a free name
+        std::optional<std::uint32_t> oldCrc;  // where renames do not keep numbers
         friend bool operator==(const Step&, const Step&) = default;
     };
     std::optional<Step> step;  // the replacement or move that was announced
@@ -117,7 +120,8 @@ public:
     void Made(std::size_t target, OwnRole role, const FileIdentity& identity);
     void Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
     // Before the replacement of the old file, or (none) the move into the free name.
-    void Step(std::size_t target, const std::optional<FileIdentity>& old);
+    void Step(std::size_t target, const std::optional<FileIdentity>& old,
+              const std::optional<std::uint32_t>& oldCrc = std::nullopt);
 
 private:
     void Put(const std::string& body);
@@ -133,7 +137,8 @@ std::string Begin(const AnsiString& folderKey, const AnsiString& token, std::spa
 std::string Creating(std::size_t target, OwnRole role, const AnsiString& name);
 std::string Made(std::size_t target, OwnRole role, const FileIdentity& identity);
 std::string Staged(std::size_t target, std::uint64_t size, std::uint32_t crc32);
-std::string Step(std::size_t target, const std::optional<FileIdentity>& old);
+std::string Step(std::size_t target, const std::optional<FileIdentity>& old,
+                 const std::optional<std::uint32_t>& oldCrc = std::nullopt);
 std::string Leftover(const JournalLeftover& leftover);
 }  // namespace journal_record
 

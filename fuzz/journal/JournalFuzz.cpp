@@ -25,9 +25,10 @@ std::string Rewritten(const JournalState& state) {
             if (!file) continue;
             bytes += journal_record::Creating(i, role, file->name);
             if (file->made) bytes += journal_record::Made(i, role, *file->made);
-            if (role == OwnRole::Temporary && t.stagedSize) bytes += journal_record::Staged(i, *t.stagedSize, 0);
+            if (role == OwnRole::Temporary && t.stagedSize)
+                bytes += journal_record::Staged(i, *t.stagedSize, t.stagedCrc);
         }
-        if (t.step) bytes += journal_record::Step(i, t.step->old);
+        if (t.step) bytes += journal_record::Step(i, t.step->old, t.step->oldCrc);
     }
     for (const auto& leftover : state.leftovers) bytes += journal_record::Leftover(leftover);
     return bytes;

@@ -38,9 +38,10 @@ std::vector<StartFolder> StartFolders() {
     };
 }
 
-// The update of the folder, stopped before its change number stopAt (0: run to the end).
-int RunUpdate(const AnsiString& folder, int stopAt) {
-    StoppingDisk disk(stopAt);
+// The update of the folder, stopped before its change number stopAt (0: run to the end), on the
+// real disk or on the disk double below.
+int RunUpdate(const AnsiString& folder, int stopAt, FileSystem* below) {
+    StoppingDisk disk = below ? StoppingDisk(stopAt, *below) : StoppingDisk(stopAt);
     AnsiString gameFolder = folder;
     try {
         ApplyUpdate(gameFolder, ProgramPayloads(), disk);
@@ -51,8 +52,8 @@ int RunUpdate(const AnsiString& folder, int stopAt) {
 }
 
 // The healing alone, as the next update starts with it, stopped before its change number stopAt.
-int RunHealing(const AnsiString& folder, int stopAt) {
-    StoppingDisk disk(stopAt);
+int RunHealing(const AnsiString& folder, int stopAt, FileSystem* below) {
+    StoppingDisk disk = below ? StoppingDisk(stopAt, *below) : StoppingDisk(stopAt);
     std::unique_ptr<Folder> opened;
     EXPECT_EQ(disk.OpenFolder(folder + "\\", opened), win32::kNoError);
     std::unique_ptr<JournalSlot> slot;
@@ -66,46 +67,59 @@ int RunHealing(const AnsiString& folder, int stopAt) {
     return disk.Changes();
 }
 
-TEST(CutOffUpdate, EveryCrashPointHealsAtTheNextRun) {
+// Every cut of every start folder, and every cut of the next update's healing after it; gives the
+// number of cut-off updates healed.
+int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
     int tried = 0;
-    for (const auto& start : StartFolders()) {
+    for (const auto& start : starts) {
         SCOPED_TRACE(start.what);
         TempFolder folder;
         const FolderState before{start.files, ""};
         test::PutState(folder.Path(), before);
-        const int changes = RunUpdate(folder.Path(), 0);
-        ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
-        ASSERT_GT(changes, 10);
+        const int changes = RunUpdate(folder.Path(), 0, below);
+        EXPECT_TRUE(test::IsUpdated(folder.Path(), before));
+        EXPECT_GT(changes, 10);
 
         // Files are known by their identities, which a copy would not keep: each cut-off state is
         // made again by the same cut-off run rather than put back from a snapshot.
         const auto cutOff = [&](int k) {
             test::PutState(folder.Path(), before);
-            RunUpdate(folder.Path(), k);
+            RunUpdate(folder.Path(), k, below);
         };
         for (int k = 1; k <= changes; ++k) {
             SCOPED_TRACE("cut off before change " + std::to_string(k) + " of " + std::to_string(changes));
             cutOff(k);
-            ASSERT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
-            RunUpdate(folder.Path(), 0);
-            ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
+            EXPECT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
+            RunUpdate(folder.Path(), 0, below);
+            EXPECT_TRUE(test::IsUpdated(folder.Path(), before));
             ++tried;
 
             // The next update's healing cut off at each of its own changes.
             cutOff(k);
-            const int healing = RunHealing(folder.Path(), 0);
+            const int healing = RunHealing(folder.Path(), 0, below);
             for (int j = 1; j <= healing; ++j) {
                 SCOPED_TRACE("its healing cut off before change " + std::to_string(j));
                 cutOff(k);
-                RunHealing(folder.Path(), j);
-                ASSERT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
-                RunUpdate(folder.Path(), 0);
-                ASSERT_TRUE(test::IsUpdated(folder.Path(), before));
+                RunHealing(folder.Path(), j, below);
+                EXPECT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
+                RunUpdate(folder.Path(), 0, below);
+                EXPECT_TRUE(test::IsUpdated(folder.Path(), before));
                 ++tried;
             }
         }
     }
-    std::printf("cut-off updates healed: %d\n", tried);
+    return tried;
+}
+
+TEST(CutOffUpdate, EveryCrashPointHealsAtTheNextRun) {
+    std::printf("cut-off updates healed: %d\n", CutEverywhere(StartFolders(), nullptr));
+}
+
+// The same on a volume whose renames give files new numbers (FAT32, exFAT): the files the run
+// renamed are known by their size and content.
+TEST(CutOffUpdate, EveryCrashPointHealsOnAVolumeWhoseRenamesRenumber) {
+    test::RenumberingDisk fat;
+    std::printf("cut-off updates healed: %d\n", CutEverywhere({StartFolders().front()}, &fat));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,8 +59,16 @@ public:
     void Pause(unsigned) override {}
 
 protected:
-    DiskDouble() = default;
+    DiskDouble() : disk_(DiskFileSystem()) {}
+    // Over another disk double: its calls, as this one passes them on.
+    explicit DiskDouble(FileSystem& inner) : disk_(inner) {}
     virtual SystemError Intercept(const Call& call) { return call.real(); }
+    // Whether a rename keeps a file's number on this disk.
+    virtual bool RenamesKeepNumbers(const Folder& inner) const { return inner.RenamesKeepNumbers(); }
+    // Each identity this disk gives out, as it gives it; and each file a rename or replacement
+    // moved, by the identity the disk below gives it.
+    virtual void OnIdentify(FileIdentity& /*identity*/) {}
+    virtual void OnMoved(const FileIdentity& /*below*/) {}
     // After a FreeSpace that succeeded: the figures as this disk reports them.
     virtual void OnFreeSpace(const AnsiString& /*folder*/, std::uint64_t& /*freeBytes*/, AnsiString& /*volume*/) {}
     // Each reader the read-back gets, as this disk gives it.
@@ -66,6 +76,11 @@ protected:
     AnsiString NewToken() override { return disk_.Journals().NewToken(); }
 
 private:
+    SystemError Identified(SystemError error, FileIdentity& identity) {
+        if (error == win32::kNoError) OnIdentify(identity);
+        return error;
+    }
+
     SystemError Do(Op op, const AnsiString& name, const std::function<SystemError()>& real,
                    const std::function<SystemError()>& partial = nullptr) {
         return Intercept({op, name, real, partial});
@@ -89,7 +104,7 @@ private:
             return disk_.Do(Op::Close, name_, [&] { return closed; });
         }
         SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_, [&] { return file_->Identify(identity); });
+            return disk_.Do(Op::Identify, name_, [&] { return disk_.Identified(file_->Identify(identity), identity); });
         }
 
     private:
@@ -103,13 +118,21 @@ private:
         Existing(std::unique_ptr<ExistingFile> file, AnsiString name, DiskDouble& disk)
             : file_(std::move(file)), name_(std::move(name)), disk_(disk) {}
         SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_, [&] { return file_->Identify(identity); });
+            return disk_.Do(Op::Identify, name_, [&] { return disk_.Identified(file_->Identify(identity), identity); });
         }
         SystemError RenameTo(const AnsiString& name) override {
-            return disk_.Do(Op::Rename, name_, [&] { return file_->RenameTo(name); });
+            return disk_.Do(Op::Rename, name_, [&] {
+                const SystemError error = file_->RenameTo(name);
+                FileIdentity below;
+                if (error == win32::kNoError && file_->Identify(below) == win32::kNoError) disk_.OnMoved(below);
+                return error;
+            });
         }
         SystemError Delete() override {
             return disk_.Do(Op::Delete, name_, [&] { return file_->Delete(); });
+        }
+        SystemError Checksum(std::uint32_t& crc32) override {
+            return disk_.Do(Op::Read, name_, [&] { return file_->Checksum(crc32); });
         }
 
     private:
@@ -123,7 +146,8 @@ private:
         Reader(std::unique_ptr<FileReader> reader, AnsiString name, DiskDouble& disk)
             : reader_(std::move(reader)), name_(std::move(name)), disk_(disk) {}
         SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_, [&] { return reader_->Identify(identity); });
+            return disk_.Do(Op::Identify, name_,
+                            [&] { return disk_.Identified(reader_->Identify(identity), identity); });
         }
         SystemError Read(std::uint64_t size, const std::uint8_t*& bytes, std::size_t& count) override {
             return disk_.Do(Op::Read, name_, [&] { return reader_->Read(size, bytes, count); });
@@ -138,7 +162,9 @@ private:
     class FolderDouble final : public Folder {
     public:
         FolderDouble(std::unique_ptr<Folder> inner, DiskDouble& disk)
-            : Folder(inner->Path(), inner->Key()), inner_(std::move(inner)), disk_(disk) {}
+            : Folder(inner->Path(), inner->Key(), disk.RenamesKeepNumbers(*inner)),
+              inner_(std::move(inner)),
+              disk_(disk) {}
         SystemError CheckReplaceable(const AnsiString& name) override {
             return disk_.Do(Op::Check, name, [&] { return inner_->CheckReplaceable(name); });
         }
@@ -151,8 +177,17 @@ private:
         SystemError Replace(const AnsiString& target, const AnsiString& replacement,
                             const AnsiString& backup) override {
             return disk_.Do(
-                Op::Replace, target, [&] { return inner_->Replace(target, replacement, backup); },
-                [&] { return OldFileToBackup(target, backup); });
+                Op::Replace, target,
+                [&] {
+                    const SystemError error = inner_->Replace(target, replacement, backup);
+                    if (error == win32::kNoError) Moved({target, backup});
+                    return error;
+                },
+                [&] {
+                    const SystemError error = OldFileToBackup(target, backup);
+                    if (error == win32::kNoError) Moved({backup});
+                    return error;
+                });
         }
         SystemError OpenExisting(const AnsiString& name, std::unique_ptr<ExistingFile>& file) override {
             std::unique_ptr<ExistingFile> inner;
@@ -178,6 +213,15 @@ private:
         }
 
     private:
+        void Moved(std::initializer_list<AnsiString> names) {
+            for (const auto& name : names) {
+                std::unique_ptr<ExistingFile> file;
+                FileIdentity below;
+                if (inner_->OpenExisting(name, file) == win32::kNoError && file->Identify(below) == win32::kNoError)
+                    disk_.OnMoved(below);
+            }
+        }
+
         // What ReplaceFile leaves when its second rename fails: the old file under the backup's
         // name, in place of the placeholder.
         SystemError OldFileToBackup(const AnsiString& target, const AnsiString& backup) {
@@ -220,7 +264,21 @@ private:
         return error;
     }
 
-    FileSystem& disk_ = DiskFileSystem();
+    FileSystem& disk_;
+};
+
+// The real disk as FAT32 and exFAT number files: a rename may give a file a new number (here
+// every rename does), so that only its size and content tell it afterwards. One such disk serves
+// every run of a test, as the numbers are the disk's.
+class RenumberingDisk final : public DiskDouble {
+private:
+    bool RenamesKeepNumbers(const Folder&) const override { return false; }
+    void OnIdentify(FileIdentity& identity) override {
+        identity.file += renames_[{identity.volume, identity.file}] << 48;
+    }
+    void OnMoved(const FileIdentity& below) override { ++renames_[{below.volume, below.file}]; }
+
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> renames_;
 };
 
 }  // namespace setup::engine::test

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/Crc32.h"
+
 namespace setup::engine::test {
 namespace {
 
@@ -59,6 +61,11 @@ public:
         return disk_.Rename(number_, disk_.start_.folder + "\\" + name, false, "rename");
     }
     SystemError Delete() override { return disk_.Delete(number_, "delete by handle"); }
+    SystemError Checksum(std::uint32_t& crc32) override {
+        const std::string& bytes = disk_.live_.at(number_).bytes;
+        crc32 = Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return win32::kNoError;
+    }
 };
 
 class PowerCutDisk::Reader final : public Handle<FileReader> {
@@ -223,7 +230,7 @@ SystemError PowerCutDisk::Replace(const AnsiString& target, const AnsiString& re
 
 class PowerCutDisk::ModelFolder final : public Folder {
 public:
-    explicit ModelFolder(PowerCutDisk& disk) : Folder(disk.start_.folder + "\\", FolderKeyOf()), disk_(disk) {}
+    explicit ModelFolder(PowerCutDisk& disk) : Folder(disk.start_.folder + "\\", FolderKeyOf(), true), disk_(disk) {}
     SystemError CheckReplaceable(const AnsiString& name) override { return disk_.CheckReplaceable(PathOf(name)); }
     SystemError CreateNew(const AnsiString& name, std::unique_ptr<NewFile>& file) override {
         return disk_.CreateNew(PathOf(name), file);

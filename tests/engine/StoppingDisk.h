@@ -21,6 +21,8 @@ public:
     // stopAt 0: never stops (counts only).
     explicit StoppingDisk(int stopAt = 0, std::function<void()> onStop = nullptr)
         : stopAt_(stopAt), onStop_(std::move(onStop)) {}
+    // Over another disk double (RenumberingDisk).
+    StoppingDisk(int stopAt, FileSystem& below) : DiskDouble(below), stopAt_(stopAt) {}
 
     int Changes() const { return changes_; }
     bool Stopped() const { return stopped_; }
