@@ -244,7 +244,7 @@ TEST(Healing, LeavesAloneWhatIsNotTheRecordedFile) {
         {"the player's file of the staged size under the temporary's name",
          [](const AnsiString& f, const JournalState& j) {
              const AnsiString name = j.targets.back().temporary->name;
-             PlayersFileInPlace(f, name, std::string(*j.targets.back().stagedSize, 'p'));
+             PlayersFileInPlace(f, name, std::string(static_cast<std::size_t>(*j.targets.back().stagedSize), 'p'));
              return std::vector<AnsiString>{name};
          }},
         {"the player's file under the backup's name",
