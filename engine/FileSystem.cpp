@@ -1,6 +1,6 @@
 #include "engine/FileSystem.h"
 
-#include "engine/JournalStore.h"
+#include "base/HexDigits.h"
 
 namespace setup::engine {
 

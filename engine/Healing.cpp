@@ -209,9 +209,10 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
     // folder goes: the journal lives on another volume, whose flush commits nothing here.
     if (const SystemError error = folder.Flush(); error != win32::kNoError) throw EWriteError(ShownCause(error));
 
-    const std::string rest =
-        leftovers.empty() ? "" : journal_record::Begin(folder.Key(), state.token, targets, leftovers);
-    if (const SystemError error = slot.Rewrite(rest); error != win32::kNoError) throw EJournalError(error);
+    const SystemError error = leftovers.empty()
+                                  ? slot.Remove()
+                                  : slot.Rewrite(journal_record::Begin(folder.Key(), state.token, targets, leftovers));
+    if (error != win32::kNoError) throw EJournalError(error);
     return leftovers;
 }
 

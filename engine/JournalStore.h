@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/HexDigits.h"
 #include "base/SystemError.h"
 #include "base/TextCodec.h"
 
@@ -25,9 +26,11 @@ public:
     virtual SystemError Read(std::string& bytes) = 0;
     // Adds bytes at the journal's end and returns only once they are on the disk.
     virtual SystemError Append(const std::string& bytes) = 0;
-    // Makes bytes the journal's whole content at once, on the disk before it returns; empty bytes
-    // remove the journal.
+    // Makes bytes (not empty) the journal's whole content at once, on the disk before it returns.
     virtual SystemError Rewrite(const std::string& bytes) = 0;
+    // Removes the journal, on the disk before it returns: its folder is whole and nothing of its
+    // run is left.
+    virtual SystemError Remove() = 0;
 };
 
 // Hold's answer while another SETUP that is still running holds the same folder. Not a Win32
@@ -47,14 +50,6 @@ public:
     // Eight hexadecimal digits that name this run's files: "mg_gra3.mbl.<token>.tmp".
     virtual AnsiString NewToken() = 0;
 };
-
-// n as eight lower-case hexadecimal digits, as tokens are written (and without printf, whose
-// MinGW implementation would add tens of kilobytes to the program).
-inline AnsiString EightHexDigits(std::uint32_t n) {
-    AnsiString digits(8, '0');
-    for (int i = 7; i >= 0; --i, n >>= 4) digits[i] = "0123456789abcdef"[n & 0xF];
-    return digits;
-}
 
 // Whether key is made only of the characters a folder key may hold, so that a store can name a
 // registry key or a file by it as it is.

@@ -54,12 +54,13 @@ public:
     }
 
     // A new file renamed over the old one: the journal is the old one or the new one, never a mix.
+    SystemError Remove() override {
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return FromErrno(errno);
+        posix::SyncFolderOf(path_);
+        return win32::kNoError;
+    }
+
     SystemError Rewrite(const std::string& bytes) override {
-        if (bytes.empty()) {
-            if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return FromErrno(errno);
-            posix::SyncFolderOf(path_);
-            return win32::kNoError;
-        }
         const std::string fresh = path_ + ".new";
         const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return FromErrno(errno);

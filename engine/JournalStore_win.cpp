@@ -122,14 +122,15 @@ public:
     }
 
     SystemError Rewrite(const std::string& bytes) override {
-        LSTATUS status;
-        if (bytes.empty()) {
-            status = RegDeleteValueA(key_.Get(), value_.c_str());
-            if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
-        } else {
-            status = RegSetValueExA(key_.Get(), value_.c_str(), 0, REG_BINARY,
-                                    reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-        }
+        LSTATUS status = RegSetValueExA(key_.Get(), value_.c_str(), 0, REG_BINARY,
+                                        reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+        if (status == ERROR_SUCCESS) status = RegFlushKey(key_.Get());
+        return static_cast<SystemError>(status);
+    }
+
+    SystemError Remove() override {
+        LSTATUS status = RegDeleteValueA(key_.Get(), value_.c_str());
+        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
         if (status == ERROR_SUCCESS) status = RegFlushKey(key_.Get());
         return static_cast<SystemError>(status);
     }

@@ -40,6 +40,7 @@ public:
         ReadJournal,
         AppendJournal,
         RewriteJournal,
+        RemoveJournal,
         Count
     };
     struct Call {
@@ -248,6 +249,9 @@ private:
         }
         SystemError Rewrite(const std::string& bytes) override {
             return disk_.Do(Op::RewriteJournal, key_, [&] { return slot_->Rewrite(bytes); });
+        }
+        SystemError Remove() override {
+            return disk_.Do(Op::RemoveJournal, key_, [&] { return slot_->Remove(); });
         }
 
     private:

@@ -71,7 +71,8 @@ private:
         const std::pair<Op, int> at{call.op, ++calls_[static_cast<int>(call.op)]};
         if (const auto action = meanwhile_.find(at); action != meanwhile_.end()) action->second();
         if (call.op == Op::HoldJournal && journalHoldError != win32::kNoError) return journalHoldError;
-        if ((call.op == Op::AppendJournal || call.op == Op::RewriteJournal) && journalWriteError != win32::kNoError)
+        if ((call.op == Op::AppendJournal || call.op == Op::RewriteJournal || call.op == Op::RemoveJournal) &&
+            journalWriteError != win32::kNoError)
             return journalWriteError;
         if (const auto holder = held.find(call.name); holder != held.end() && holder->second == call.op)
             return win32::kSharingViolation;

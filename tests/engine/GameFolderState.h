@@ -45,7 +45,7 @@ inline std::string JournalBytes(const AnsiString& folder, FileSystem& files = Di
 inline void SetJournal(const AnsiString& folder, const std::string& bytes, FileSystem& files = DiskFileSystem()) {
     std::unique_ptr<JournalSlot> slot;
     ASSERT_EQ(files.Journals().Hold(JournalKey(folder), slot), win32::kNoError);
-    ASSERT_EQ(slot->Rewrite(bytes), win32::kNoError);
+    ASSERT_EQ(bytes.empty() ? slot->Remove() : slot->Rewrite(bytes), win32::kNoError);
 }
 
 inline FolderState TakeState(const AnsiString& folder) {

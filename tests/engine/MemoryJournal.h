@@ -22,6 +22,10 @@ public:
         bytes = all;
         return win32::kNoError;
     }
+    SystemError Remove() override {
+        bytes.clear();
+        return win32::kNoError;
+    }
 };
 
 }  // namespace setup::engine::test

@@ -98,9 +98,8 @@ public:
         Read(all);
         return Put(all + bytes, "journal append", false);
     }
-    SystemError Rewrite(const std::string& bytes) override {
-        return Put(bytes, bytes.empty() ? "journal removed" : "journal rewritten", true);
-    }
+    SystemError Rewrite(const std::string& bytes) override { return Put(bytes, "journal rewritten", true); }
+    SystemError Remove() override { return Put({}, "journal removed", true); }
 
 private:
     SystemError Put(const std::string& all, const std::string& what, bool rewrite) {

@@ -40,6 +40,7 @@ private:
         case Op::Delete:
         case Op::AppendJournal:
         case Op::RewriteJournal:
+        case Op::RemoveJournal:
             return Change() ? call.real() : kDead;
         case Op::Replace:
             if (!Change()) return kDead;
