@@ -75,8 +75,14 @@ public:
     void Commit();
 
 private:
-    // Where the file is in its life; what it leaves on a failure is in the journal.
-    enum class State { Unchecked, Checked, Staged, Committed };
+    // Where the file is in its life, and the records of it (engine/Healing.h) the journal then
+    // holds; what a failure leaves the healing settles from them.
+    enum class State {
+        Unchecked,  // none
+        Checked,  // none: nothing made
+        Staged,  // Creating, Made, Staged of the staged file (R2 to R4)
+        Committed,  // and, over an old file, the placeholder's Creating and Made; Step (R5)
+    };
 
     // Creates a new file under the first free name of the target's name, the token (and a number
     // on a later try) and ".tmp" or ".bak"; throws EFCreateError(target, why) when none can be made.

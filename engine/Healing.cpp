@@ -90,25 +90,25 @@ std::optional<Recorded> OldFile(const JournalTarget& t) {
 
 Judged Judge(Folder& folder, FileSystem& files, const JournalTarget& t) {
     Judged j;
-    if (!t.step) return j;  // no name was changed
+    if (!t.step) return j;  // J1: no name was changed
     j.target = LookAt(folder, files, t.name);
     const Look& now = j.target;
-    // Held open without sharing, or refused: what the name holds cannot be told, so neither can
-    // whether the set stands.
+    // J7: held open without sharing, or refused: what the name holds cannot be told, so neither
+    // can whether the set stands.
     if (now.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), now.error);
     if (now.Holds(StagedContent(folder, t))) {
-        j.standing = Standing::New;
+        j.standing = Standing::New;  // J2
     } else if (!t.step->old) {
-        j.standing = now.Present() ? Standing::NotTheRuns : Standing::Old;
+        j.standing = now.Present() ? Standing::NotTheRuns : Standing::Old;  // J3
     } else if (now.Holds(OldFile(t))) {
-        j.standing = Standing::Old;
+        j.standing = Standing::Old;  // J4
     } else if (!now.Present() && t.backup) {
-        // Empty: whether its old file waits under the backup's name decides.
+        // J5, J7: empty, whether its old file waits under the backup's name decides.
         const Look backup = LookAt(folder, files, t.backup->name);
         if (backup.is == Look::Is::Unknown) throw EFCreateError(folder.PathOf(t.name), backup.error);
         j.standing = backup.Holds(OldFile(t)) ? Standing::Restorable : Standing::NotTheRuns;
     } else {
-        j.standing = Standing::NotTheRuns;
+        j.standing = Standing::NotTheRuns;  // J6
     }
     return j;
 }
@@ -117,8 +117,8 @@ void Check(SystemError error, const AnsiString& path) {
     if (error != win32::kNoError) throw EFCreateError(path, ShownCause(error));
 }
 
-// Gives the target its old file back: the new one deleted through its own handle, then the old
-// one renamed back through its own. Cut off between the two, the target is Restorable next time.
+// S2: gives the target its old file back, the new one deleted through its own handle, then the old
+// one renamed back through its own. Cut off between the two, the target is restorable next time.
 void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged& j) {
     const bool isNew = j.standing == Standing::New;
     const bool oldGoesBack = j.standing == Standing::Restorable || (isNew && t.step->old);
@@ -140,7 +140,7 @@ void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged&
     if (oldGoesBack) Check(Retried(files, [&] { return backup.file->RenameTo(t.name); }), path);
 }
 
-// Removes the file of the run's at name when it is one of those recorded (by number alone for a
+// C1, C2: removes the file of the run's at name when it is one of those recorded (by number alone for a
 // file whose writing was cut off, which has any size), or, never recorded as made, an empty file,
 // as the creation leaves it. A file that will not go (held open, refused, locked) is added to
 // leftovers under its recorded identity, for a later run.
@@ -171,6 +171,7 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
 
     std::vector<Judged> judged;
     for (const auto& t : state.targets) judged.push_back(Judge(folder, files, t));
+    // S1
     const bool complete =
         std::any_of(judged.begin(), judged.end(), [](const Judged& j) { return j.standing == Standing::New; }) &&
         std::all_of(judged.begin(), judged.end(),
@@ -205,8 +206,8 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
         RemoveOwn(folder, files, leftover.role, leftover.name, {{leftover.identity, std::nullopt}},
                   leftover.identity == FileIdentity{}, leftovers);
 
-    // What the healing renamed and deleted is on the disk before the journal that describes the
-    // folder goes: the journal lives on another volume, whose flush commits nothing here.
+    // C3: what the healing renamed and deleted is on the disk before the journal that describes
+    // the folder goes: the journal lives on another volume, whose flush commits nothing here.
     if (const SystemError error = folder.Flush(); error != win32::kNoError) throw EWriteError(ShownCause(error));
 
     const SystemError error = leftovers.empty()

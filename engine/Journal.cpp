@@ -141,7 +141,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         return std::nullopt;
     };
     switch (kind) {
-    case Kind::Begin: {
+    case Kind::Begin: {  // R1
         for (const char c : std::string_view(kMark))
             if (in.Byte() != static_cast<std::uint8_t>(c)) return false;
         if (in.Byte() != kVersion) return false;
@@ -157,7 +157,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         }
         break;
     }
-    case Kind::Creating: {
+    case Kind::Creating: {  // R2
         JournalTarget* t = target();
         const auto r = role();
         AnsiString name = in.Text();
@@ -168,7 +168,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         file = OwnFile{std::move(name), std::nullopt};
         break;
     }
-    case Kind::Made: {
+    case Kind::Made: {  // R3
         JournalTarget* t = target();
         const auto r = role();
         const FileIdentity id = in.Identity();
@@ -178,7 +178,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         file->made = id;
         break;
     }
-    case Kind::Staged: {
+    case Kind::Staged: {  // R4
         JournalTarget* t = target();
         const std::uint64_t size = in.Number(8);
         const auto crc = static_cast<std::uint32_t>(in.Number(4));
@@ -187,7 +187,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         t->stagedCrc = crc;
         break;
     }
-    case Kind::Step: {
+    case Kind::Step: {  // R5
         JournalTarget* t = target();
         const auto withOld = in.Byte();
         JournalTarget::Step step;
@@ -199,7 +199,7 @@ bool Apply(std::string_view body, bool first, const AnsiString& folderKey, std::
         t->step = step;
         break;
     }
-    case Kind::Leftover: {
+    case Kind::Leftover: {  // R6
         const auto r = role();
         AnsiString name = in.Text();
         const FileIdentity id = in.Identity();
@@ -242,7 +242,7 @@ JournalReading ReadJournal(const std::string& bytes, const AnsiString& folderKey
         const std::size_t left = bytes.size() - at;
         Reader frame(std::string_view(bytes).substr(at));
         const auto length = static_cast<std::uint32_t>(frame.Number(4));
-        // Cut short by the end: the last write did not finish, and what came before holds.
+        // Cut short by the end: the last write did not finish, and what came before holds (R7).
         if (left < 4 || left - 4 < std::size_t{length} + 4) return first ? JournalReading::None : JournalReading::Sound;
         if (length == 0 || length > kMaxBody) return JournalReading::Refused;
         const std::string_view body = std::string_view(bytes).substr(at + 4, length);

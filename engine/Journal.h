@@ -19,9 +19,9 @@
 //   text       u16 length, bytes (ANSI)
 //   identity   u64 volume, u64 file, u64 size
 //
-// A record cut short at the end is a write the power failure tore: the journal ends before it.
-// Anything else out of shape refuses the whole journal, and nothing is done on its word; so too a
-// journal without the mark and version in its first record (an earlier SETUP's, or not one).
+// Which record may follow which, and what a torn or damaged journal is, are rules R1 to R7 of
+// engine/Healing.h. A journal without the mark and version in its first record (an earlier
+// SETUP's, or not one) is refused (R1).
 #pragma once
 
 #include <cstddef>
