@@ -63,8 +63,8 @@ public:
     // Gives the file the plain name in the game folder, never over a file that has it.
     virtual SystemError RenameTo(const AnsiString& name) = 0;
     virtual SystemError Delete() = 0;
-    // The CRC-32 of the file's whole content (opened for it only where Folder::RenamesKeepNumbers
-    // is false, where the content is what tells a file).
+    // The CRC-32 of the file's whole content: what tells a file where renames renumber files
+    // (Folder::RenamesKeepNumbers).
     virtual SystemError Checksum(std::uint32_t& crc32) = 0;
 };
 

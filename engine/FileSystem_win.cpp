@@ -221,8 +221,9 @@ public:
     // FILE_FLAG_OPEN_REPARSE_POINT: a link or junction is opened itself, never what it points to,
     // and then refused.
     SystemError OpenExisting(const AnsiString& name, std::unique_ptr<ExistingFile>& file) override {
-        // Its content is read only where it is what tells a file (RenamesKeepNumbers).
-        const DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE | (RenamesKeepNumbers() ? 0 : FILE_READ_DATA);
+        // With the right to read, for the content where it tells a file (RenamesKeepNumbers): a
+        // program that shares no reading shares no deletion either, which the open asks for anyway.
+        const DWORD access = DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
         ScopedFile handle(CreateFileW(FullPath(name).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!handle) return GetLastError();
