@@ -20,23 +20,8 @@ using test::FolderState;
 using test::StoppingDisk;
 using test::TempFolder;
 
-struct StartFolder {
-    const char* what;
-    std::map<AnsiString, std::string> files;
-};
-
-std::vector<StartFolder> StartFolders() {
-    const std::string oldGra3(3000, 'g'), oldData2(4000, 'd'), base = "base data";
-    return {
-        {"both targets present", {{"mg_gra3.mbl", oldGra3}, {"mg_data2.mbl", oldData2}, {"mg_data.mbl", base}}},
-        {"mg_gra3.mbl missing", {{"mg_data2.mbl", oldData2}, {"mg_data.mbl", base}}},
-        {"the player's own .tmp and .bak",
-         {{"mg_gra3.mbl", oldGra3},
-          {"mg_data2.mbl", oldData2},
-          {"mg_gra3.mbl.tmp", "player's tmp"},
-          {"mg_gra3.mbl.1.bak", "player's bak"}}},
-    };
-}
+using test::StartFolder;
+using test::StartFolders;
 
 // The update of the folder, stopped before its change number stopAt (0: run to the end), on the
 // real disk or on the disk double below.
@@ -45,8 +30,8 @@ int RunUpdate(const AnsiString& folder, int stopAt, FileSystem* below) {
     AnsiString gameFolder = folder;
     try {
         ApplyUpdate(gameFolder, ProgramPayloads(), disk);
-    } catch (const Exception&) {
-        EXPECT_TRUE(disk.Stopped()) << "failed without being cut off";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(disk.Stopped()) << "failed without being cut off: " << e.Message() << "\n" << e.Details();
     }
     return disk.Changes();
 }

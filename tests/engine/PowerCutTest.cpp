@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PowerCutDisk.h"
+#include "UpdateSetFolders.h"
 #include "base/Exception.h"
 #include "engine/Crc32.h"
 #include "engine/Installer.h"
@@ -30,56 +31,10 @@ std::uint32_t CrcOf(const std::string& bytes) {
     return Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::vector<AnsiString> TargetNames() {
-    std::vector<AnsiString> names;
-    for (const auto& entry : UpdateSet) names.emplace_back(entry.fileName);
-    return names;
-}
-
-// The new content of each target, decoded once and held to its recorded size and CRC-32.
-const std::map<AnsiString, std::string>& NewFiles() {
-    static const auto files = [] {
-        std::map<AnsiString, std::string> decoded;
-        for (const auto& entry : UpdateSet) {
-            MemoryStream output;
-            DecodeResource(entry.resourceName, ProgramPayloads(), output);
-            std::string bytes(reinterpret_cast<const char*>(output.Data()), output.Size());
-            if (bytes.size() != entry.decodedSize || CrcOf(bytes) != entry.crc32)
-                throw std::runtime_error(std::string("not the recorded payload: ") + entry.resourceName);
-            decoded[entry.fileName] = std::move(bytes);
-        }
-        return decoded;
-    }();
-    return files;
-}
-
-std::string Filled(const std::string& pattern, std::size_t size) {
-    std::string bytes;
-    while (bytes.size() < size) bytes += pattern;
-    bytes.resize(size);
-    return bytes;
-}
-
-struct StartFolder {
-    const char* what;
-    std::map<AnsiString, std::string> files;  // by name
-};
-
-// The old mg_gra3.mbl longer than the new one, the old mg_data2.mbl shorter.
-const StartFolder kStartFolders[] = {
-    {"both targets present",
-     {{"mg_gra3.mbl", Filled("old gra3 ", 20000)},
-      {"mg_data2.mbl", Filled("old data2 ", 100)},
-      {"mg_data.mbl", "base data"}}},
-    {"mg_gra3.mbl missing", {{"mg_data2.mbl", Filled("old data2 ", 100)}, {"mg_data.mbl", "base data"}}},
-    {"mg_data2.mbl missing", {{"mg_gra3.mbl", Filled("old gra3 ", 20000)}, {"mg_data.mbl", "base data"}}},
-    {"the player's mg_gra3.mbl.tmp and mg_gra3.mbl.1.bak",
-     {{"mg_gra3.mbl", Filled("old gra3 ", 20000)},
-      {"mg_data2.mbl", Filled("old data2 ", 100)},
-      {"mg_gra3.mbl.tmp", "the player's own temporary"},
-      {"mg_gra3.mbl.1.bak", "the player's own backup"},
-      {"mg_data.mbl", "base data"}}},
-};
+using test::FolderState;
+using test::NewContents;
+using test::StartFolder;
+using test::TargetNames;
 
 AnsiString PathOf(const AnsiString& name) { return kFolder + "\\" + name; }
 AnsiString NameOf(const AnsiString& path) { return path.substr(kFolder.size() + 1); }
@@ -152,7 +107,8 @@ public:
         std::printf(
             "%s: %d cut points: %d states, %zu distinct; cut in the next update's healing: %d "
             "states, %zu distinct; %d updates run on them\n",
-            start_.what, first.Calls() + 1, cutStates_, distinct, healingStates_, seen_.size() - distinct, updates_);
+            start_.what.c_str(), first.Calls() + 1, cutStates_, distinct, healingStates_, seen_.size() - distinct,
+            updates_);
         if (failures_ > kShown)
             ADD_FAILURE() << failures_ - kShown << " more failures not shown (" << failures_ << " in all)";
     }
@@ -199,67 +155,37 @@ private:
         return found == start_.files.end() ? nullptr : &found->second;
     }
 
+    std::size_t TargetIndex(const AnsiString& name) const {
+        return static_cast<std::size_t>(std::find(targets_.begin(), targets_.end(), name) - targets_.begin());
+    }
+
     bool IsTarget(const AnsiString& name) const {
         return std::find(targets_.begin(), targets_.end(), name) != targets_.end();
     }
 
-    // Each target holds its old or its new bytes, or its old bytes are under a backup name the
-    // journal records; the player's files are as they were.
-    std::string Intact(const Volume& volume) const {
-        std::string why;
-        JournalState journal;
-        const auto found = volume.journals.find(PowerCutDisk::FolderKeyOf());
-        const bool sound = found != volume.journals.end() && ReadJournal(found->second, PowerCutDisk::FolderKeyOf(),
-                                                                         targets_, journal) == JournalReading::Sound;
-        for (const auto& target : targets_) {
-            const std::string* old = StartBytes(target);
-            const auto now = volume.files.find(PathOf(target));
-            if (now != volume.files.end()) {
-                if ((old && now->second.bytes == *old) || now->second.bytes == NewFiles().at(target)) continue;
-                why += target + " holds neither its old nor its new bytes; ";
-                continue;
-            }
-            if (!old) continue;
-            bool backedUp = false;
-            for (const auto& t : journal.targets) {
-                if (!sound || t.name != target || !t.backup) continue;
-                const auto backup = volume.files.find(PathOf(t.backup->name));
-                backedUp = backup != volume.files.end() && backup->second.bytes == *old;
-            }
-            if (!backedUp) why += target + " is gone and its old bytes are under no backup the journal names; ";
-        }
-        for (const auto& [name, bytes] : start_.files) {
-            if (IsTarget(name)) continue;
-            const auto now = volume.files.find(PathOf(name));
-            if (now == volume.files.end() || now->second.bytes != bytes) why += "the player's " + name + " changed; ";
-        }
-        return why;
+    // The volume as the shared oracle sees a folder: its files by name, its journal.
+    static FolderState StateOf(const Volume& volume) {
+        FolderState state;
+        for (const auto& [path, file] : volume.files) state.files[NameOf(path)] = file.bytes;
+        if (const auto found = volume.journals.find(PowerCutDisk::FolderKeyOf()); found != volume.journals.end())
+            state.journal = found->second;
+        return state;
     }
 
-    // Both targets new, the folder holding what it held before and nothing else, no journal.
+    std::string Intact(const Volume& volume) const {
+        return test::WhyNotWholeOrHealable(StateOf(volume), {start_.files, {}}, PowerCutDisk::FolderKeyOf());
+    }
+
     std::string WholeAfterUpdate(const Volume& volume) const {
-        std::string why;
-        std::set<AnsiString> expected;
-        for (const auto& [name, bytes] : start_.files) expected.insert(name);
-        for (const auto& target : targets_) expected.insert(target);
-        for (const auto& name : expected) {
-            const auto now = volume.files.find(PathOf(name));
-            const std::string& bytes = IsTarget(name) ? NewFiles().at(name) : start_.files.at(name);
-            if (now == volume.files.end())
-                why += name + " is missing; ";
-            else if (now->second.bytes != bytes)
-                why += name + (IsTarget(name) ? " is not new; " : " changed; ");
-        }
-        for (const auto& [path, file] : volume.files)
-            if (!expected.count(NameOf(path))) why += NameOf(path) + " is left; ";
-        if (!volume.journals.empty()) why += "a journal is left; ";
+        std::string why = test::WhyNotUpdated(StateOf(volume), {start_.files, {}});
+        if (volume.journals.size() > (StateOf(volume).journal.empty() ? 0u : 1u)) why += "another journal is left; ";
         return why;
     }
 
     std::string Label(const AnsiString& name, const std::string& bytes) const {
         for (const auto& target : targets_) {
             if (const std::string* old = StartBytes(target); old && bytes == *old) return "old " + target;
-            if (bytes == NewFiles().at(target)) return "new " + target;
+            if (bytes == NewContents()[TargetIndex(target)]) return "new " + target;
         }
         if (const std::string* before = StartBytes(name); before && bytes == *before) return "as before";
         if (bytes.find_first_not_of('\0') == std::string::npos) return std::to_string(bytes.size()) + " zero bytes";
@@ -336,8 +262,8 @@ TEST(PowerCutDisk, KeepsWhatAFlushCommittedAndEachPrefixOfTheRest) {
 }
 
 TEST(PowerCut, EveryStateAfterACutHealsIntoTheNewSet) {
-    ASSERT_NO_THROW(NewFiles());
-    for (const auto& start : kStartFolders) {
+    ASSERT_NO_THROW(NewContents());
+    for (const auto& start : test::StartFolders()) {
         SCOPED_TRACE(start.what);
         PowerCuts(start).Run();
     }
