@@ -27,11 +27,17 @@ if(SETUP_CAN_RUN_TESTS AND CMAKE_CROSSCOMPILING)
   # file its prefix shares with the others.
   set(template ${SETUP_WINE_DIR}/wineprefix-template)
   file(MAKE_DIRECTORY ${SETUP_WINE_DIR})
-  # The build reaches the shared template through a link of that name in its own folder.
+  # The build reaches the shared template through a link of that name in its own folder, made
+  # again when it leads elsewhere (a build folder copied from another checkout brings that one's).
   # CREATE_LINK replaces a file there but fails on a folder, so whatever is there goes first.
-  if(NOT IS_SYMLINK ${CMAKE_BINARY_DIR}/wineprefix-template)
-    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/wineprefix-template)
-    file(CREATE_LINK ${template} ${CMAKE_BINARY_DIR}/wineprefix-template SYMBOLIC)
+  set(template_link ${CMAKE_BINARY_DIR}/wineprefix-template)
+  set(template_target "")
+  if(IS_SYMLINK ${template_link})
+    file(READ_SYMLINK ${template_link} template_target)
+  endif()
+  if(NOT "${template_target}" STREQUAL "${template}")
+    file(REMOVE_RECURSE ${template_link})
+    file(CREATE_LINK ${template} ${template_link} SYMBOLIC)
   endif()
   add_test(NAME wineprefix_template COMMAND ${PROJECT_SOURCE_DIR}/scripts/wineprefix.sh make ${template})
   add_test(NAME wineprefix_template_unchanged

@@ -5,7 +5,9 @@
 #                                    wineprefix_template); with both halves of Wine when
 #                                    SETUP_WINE32_DIR names the private one (wine-lib.sh)
 #   wineprefix.sh copy TEMPLATE DIR  makes DIR a copy of it, unless DIR is one of it already
-#   wineprefix.sh check TEMPLATE     fails when a file the copies share with it has changed
+#   wineprefix.sh check TEMPLATE     fails when a file the copies share with it has changed in its
+#                                    contents (ctest's wineprefix_template_unchanged, after the last
+#                                    Windows test)
 #
 # The template is a prefix the way every test sees it: Japanese fonts for the user interface,
 # drive Z: (the Linux root) a network drive and the user folders cut off from the Linux home, so
@@ -27,8 +29,44 @@ template="$(realpath -m "${2:?no template folder}")"
 # Read-only for Wine after the prefix is made, and nearly all of its weight.
 shared='.*\.\(dll\|exe\|com\|drv\|sys\|ocx\|cpl\|acm\|ax\|ds\|tlb\|nls\|ttf\|msstyles\)'
 
-# The shared files' inode, size and time: a write in place changes the time.
-shared_stat() { (cd "$template" && xargs -0 stat -c '%i %s %Y %n' <.setup-shared); }
+# The shared files' inode, size and time: a write in place changes the time. A missing file shows
+# as a missing line.
+shared_stat() { (cd "$template" && xargs -0 stat -c '%i %s %Y %n' <.setup-shared 2>/dev/null) || true; }
+
+# Fails, naming them and what to do, when shared files no longer hold what they held when the
+# template was made (.setup-digests): a test that wrote into one in place changed it in every
+# prefix. Hashing them takes 2.4 s (0.25 s on 15 cores), so a copy hashes only when the figures of
+# shared_stat differ from the recorded ones (10 ms), as they do in a copy of the template with
+# the same contents; those are then recorded, and the next copy is quick again. --always hashes.
+shared_unchanged() (
+  local now pids=() failed=0 tmp i
+  now="$(shared_stat)"
+  [ "${1:-}" = --always ] || [ "$now" != "$(cat "$template/.setup-stat")" ] || exit 0
+  # One at a time: after a copy of the template every test's first copy would hash it at once.
+  exec 8>"$template.lock"
+  flock 8
+  now="$(shared_stat)"
+  [ "${1:-}" = --always ] || [ "$now" != "$(cat "$template/.setup-stat")" ] || exit 0
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+  split -n "l/$(nproc)" "$template/.setup-digests" "$tmp/part."
+  for i in "$tmp"/part.*; do
+    (cd "$template" && md5sum --quiet -c "$i" >"$i.out" 2>&1) &
+    pids+=("$!")
+  done
+  for i in "${pids[@]}"; do wait "$i" || failed=1; done
+  if [ "$failed" -ne 0 ]; then
+    {
+      echo "wineprefix: files shared with every test prefix have changed in $template:"
+      cat "$tmp"/part.*.out | head -n 10 || true
+      echo "wineprefix: every prefix made from it shares them; remove it, and the next test run makes it"
+      echo "again and the prefixes anew from it: rm -rf '$template'"
+    } >&2
+    exit 1
+  fi
+  { printf '%s\n' "$now" >"$template/.setup-stat.new" && mv -f "$template/.setup-stat.new" "$template/.setup-stat"; } \
+    2>/dev/null || true
+)
 
 make_prefix() {
   local prefix="$1" face
@@ -80,7 +118,7 @@ make)
   mkdir -p "$(dirname "$template")"
   (
     flock 9
-    ready="$(cat "$template/.setup-ready" 2>/dev/null || true)"
+    ready="$(head -n 1 "$template/.setup-ready" 2>/dev/null || true)"
     [ "$ready" != "$stamp" ] && [ "$ready" != "$with_i386" ] || exit 0
     echo "wineprefix: making the template $template" >&2
     make_prefix "$template"
@@ -91,7 +129,8 @@ make)
       LC_ALL=C sort -z >.setup-owned
     xargs -0 md5sum <.setup-shared >.setup-digests
     shared_stat >.setup-stat
-    printf '%s\n' "$stamp" >.setup-ready
+    # Which making of it, too: a copy of an earlier one is made anew (copy compares the whole file).
+    printf '%s\nmade %s\n' "$stamp" "$(date -u +%Y-%m-%dT%H:%M:%S.%NZ)" >.setup-ready
   ) 9>"$template.lock"
   ;;
 copy)
@@ -101,11 +140,7 @@ copy)
   (
     flock 9
     ! cmp -s "$template/.setup-ready" "$dir/.setup-ready" || exit 0
-    if ! shared_stat | cmp -s - "$template/.setup-stat"; then
-      echo "wineprefix: files shared with every test prefix have changed in $template:" >&2
-      shared_stat | diff "$template/.setup-stat" - | grep '^[<>]' | head -n 10 >&2
-      exit 1
-    fi
+    shared_unchanged
     rm -rf "$dir" "$dir.copying"
     mkdir -p "$dir.copying"
     (cd "$template" && tar --null --no-recursion -T .setup-owned -cf -) | tar -C "$dir.copying" -xpf -
@@ -116,8 +151,7 @@ copy)
   ;;
 check)
   cd "$template"
-  md5sum --quiet -c .setup-digests
-  shared_stat | cmp -s - .setup-stat || { echo "wineprefix: shared files were touched" >&2; exit 1; }
+  shared_unchanged --always
   echo "wineprefix: the $(tr -cd '\0' <.setup-shared | wc -c) shared files of $template are unchanged"
   ;;
 *)
