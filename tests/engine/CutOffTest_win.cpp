@@ -70,12 +70,6 @@ bool HasJournal(const AnsiString& folder) {
     return status != ERROR_FILE_NOT_FOUND;
 }
 
-// Every cut point of the first start folder; a cover of the others: every third, the first and
-// the last two, where the run's last renames and the journal's removal are. Each cut starts two
-// processes, emulated ones in the 32-bit build, and every cut of every folder runs natively and
-// under the sanitizers (CrashPointTest.cpp).
-bool Covered(std::size_t start, int k, int changes) { return start == 0 || k % 3 == 1 || k >= changes - 1; }
-
 TEST(CutOffUpdate, NextUpdateInANewProcessMakesTheFolderWhole) {
     const auto starts = test::StartFolders();
     for (std::size_t s = 0; s < starts.size(); ++s) {
@@ -94,7 +88,7 @@ TEST(CutOffUpdate, NextUpdateInANewProcessMakesTheFolderWhole) {
         ASSERT_GT(changes, 0);
         int tried = 0;
         for (int k = 1; k <= changes; ++k) {
-            if (!Covered(s, k, changes)) continue;
+            if (!test::InCover(s, k, changes)) continue;
             SCOPED_TRACE("cut off at change " + std::to_string(k));
             TempFolder folder;
             test::PutState(folder.Path(), before);

@@ -81,6 +81,13 @@ inline std::vector<StartFolder> StartFolders() {
     return starts;
 }
 
+// Whether cut point k of the changes of a run from start folder number start is among those a test
+// tries where each try is dear (under Wine, where the 32-bit build's processes are emulated): every
+// cut of the first start folder; of the others every third, the first and the last two, where the
+// run's last renames and the journal's removal are. Every cut of every folder runs natively and
+// under the sanitizers.
+inline bool InCover(std::size_t start, int k, int changes) { return start == 0 || k % 3 == 1 || k >= changes - 1; }
+
 // What a cut-off update may leave: each target holds its old bytes or its new ones, or (its name
 // empty) its old bytes are under a backup that the journal records; every other file of the folder
 // before the update is as it was. Empty when that holds, else why not.
