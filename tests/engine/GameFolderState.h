@@ -3,12 +3,14 @@
 // update may leave (UpdateSetFolders.h).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "StoppingDisk.h"
 #include "TestFiles.h"
 #include "UpdateSetFolders.h"
 #include "engine/FileSaver.h"
@@ -69,6 +71,51 @@ inline ::testing::AssertionResult IsWholeOrHealable(const AnsiString& folder, co
 inline ::testing::AssertionResult IsUpdated(const AnsiString& folder, const FolderState& before) {
     const std::string why = WhyNotUpdated(TakeState(folder), before);
     return why.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why;
+}
+
+// The cut-off states the tests of the healing start from: the folder of old files a cut-off run
+// began with, the journal it left, and a cut-off run that leaves a state chosen by what it holds.
+inline std::string OldBytes(std::size_t i) { return std::string(3000 + 1000 * i, static_cast<char>('a' + i)); }
+
+inline FolderState StartState() {
+    FolderState state;
+    const auto targets = TargetNames();
+    for (std::size_t i = 0; i < targets.size(); ++i) state.files[targets[i]] = OldBytes(i);
+    state.files["mg_data.mbl"] = "base data";
+    return state;
+}
+
+inline JournalState ReadState(const AnsiString& folder) {
+    JournalState journal;
+    EXPECT_EQ(ReadJournal(JournalBytes(folder), JournalKey(folder), TargetNames(), journal), JournalReading::Sound);
+    return journal;
+}
+
+// The folder as an update cut off at the first change after which when() holds leaves it.
+inline void CutOffWhere(const AnsiString& folder,
+                        const std::function<bool(const FolderState&, const JournalState&)>& when) {
+    for (int k = 1; k < 100; ++k) {
+        PutState(folder, StartState());
+        StoppingDisk disk(k);
+        AnsiString gameFolder = folder;
+        try {
+            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
+        } catch (const Exception&) {
+        }
+        const FolderState now = TakeState(folder);
+        JournalState journal;
+        ReadJournal(now.journal, JournalKey(folder), TargetNames(), journal);
+        if (when(now, journal)) return;
+    }
+    FAIL() << "no cut-off run leaves that state";
+}
+
+// The first target new and its old file in the backup, the others still old.
+inline bool MixedSet(const FolderState& now, const JournalState& journal) {
+    const AnsiString first = TargetNames().front();
+    return now.files.count(first) && now.files.at(first) == NewContents()[0] && !journal.targets.empty() &&
+           journal.targets[0].backup && now.files.count(journal.targets[0].backup->name) &&
+           now.files.at(journal.targets[0].backup->name) == OldBytes(0);
 }
 
 }  // namespace setup::engine::test

@@ -26,53 +26,17 @@
 namespace setup::engine {
 namespace {
 
+using test::CutOffWhere;
 using test::FaultyDisk;
 using test::FolderState;
+using test::MixedSet;
+using test::OldBytes;
+using test::ReadState;
+using test::StartState;
 using test::TempFolder;
 using Op = FaultyDisk::Op;
 
 const std::vector<AnsiString> kTargets = test::TargetNames();
-
-std::string OldBytes(std::size_t i) { return std::string(3000 + 1000 * i, static_cast<char>('a' + i)); }
-
-FolderState StartState() {
-    FolderState state;
-    for (std::size_t i = 0; i < kTargets.size(); ++i) state.files[kTargets[i]] = OldBytes(i);
-    state.files["mg_data.mbl"] = "base data";
-    return state;
-}
-
-JournalState ReadState(const AnsiString& folder) {
-    JournalState journal;
-    EXPECT_EQ(ReadJournal(test::JournalBytes(folder), test::JournalKey(folder), kTargets, journal),
-              JournalReading::Sound);
-    return journal;
-}
-
-// The folder as an update cut off at the first change after which when() holds leaves it.
-void CutOffWhere(const AnsiString& folder, const std::function<bool(const FolderState&, const JournalState&)>& when) {
-    for (int k = 1; k < 100; ++k) {
-        test::PutState(folder, StartState());
-        test::StoppingDisk disk(k);
-        AnsiString gameFolder = folder;
-        try {
-            ApplyUpdate(gameFolder, ProgramPayloads(), disk);
-        } catch (const Exception&) {
-        }
-        const FolderState now = test::TakeState(folder);
-        JournalState journal;
-        ReadJournal(now.journal, test::JournalKey(folder), kTargets, journal);
-        if (when(now, journal)) return;
-    }
-    FAIL() << "no cut-off run leaves that state";
-}
-
-// The first target new and its old file in the backup, the others still old.
-bool MixedSet(const FolderState& now, const JournalState& journal) {
-    return now.files.count(kTargets[0]) && now.files.at(kTargets[0]) == test::NewContents()[0] &&
-           !journal.targets.empty() && journal.targets[0].backup && now.files.count(journal.targets[0].backup->name) &&
-           now.files.at(journal.targets[0].backup->name) == OldBytes(0);
-}
 
 // A record of the journal's framing around any body: its length, the body, its CRC-32.
 std::string Framed(const std::string& body) {
