@@ -65,23 +65,27 @@ declare -A product_name  # by build folder name, for the signature
 for build in "${builds[@]}"; do
   tools="$build/host-tools"
   # Written by the build (tests/packaging): the executable, the packaging checks it must pass,
-  # the resource names of its payloads and the product name.
-  for f in SETUP.path SETUP.checks SETUP.payloads SETUP.product-name; do
+  # the resource names and target files of its payloads, the folder of the stand-ins the build
+  # made, and the product name.
+  for f in SETUP.path SETUP.checks SETUP.payloads SETUP.files SETUP.standins SETUP.product-name; do
     [ -f "$tools/$f" ] || { echo "make-dist: $build is not built; run: make dist" >&2; exit 1; }
   done
   exe="$(cat "$tools/SETUP.path")"
   mapfile -t checks < "$tools/SETUP.checks"
   read -ra payloads < "$tools/SETUP.payloads"
+  read -ra targets < "$tools/SETUP.files"
+  targets_text="$(printf '%s, ' "${targets[@]}")"
+  standins="$(cat "$tools/SETUP.standins")"
   product_name["$(basename "$build")"]="$(cat "$tools/SETUP.product-name")"
   echo "== $(basename "$build"): $exe"
-  kind="$("$pe_check" payloads "$exe" "$root/resources/payloads" "${payloads[@]}")"
+  kind="$("$pe_check" payloads "$exe" "$standins" "${payloads[@]}")"
   if [ "$kind" = stand-ins ] && [ "$demo" != 1 ]; then
     configure=""
     for b in "${builds[@]}"; do
       configure+="    cmake --preset $(basename "$b") -DSETUP_GAME_DATA=/path/to/game-data"$'\n'
     done
     refuse "${exe#"$root"/} embeds the stand-in payloads, not the game data.
-  Released, it would overwrite a player's mg_gra3.mbl and mg_data2.mbl with synthetic bytes.
+  Released, it would overwrite a player's ${targets_text%, } with synthetic bytes.
   For a release, configure each Windows build with the folder holding the real files, then run
   make dist again:
 ${configure}  For a demo release with the stand-ins, named SETUP-demo.exe: make dist SETUP_DEMO_RELEASE=1"

@@ -23,9 +23,11 @@ prefix="$build/prefix-demo"
 drive="$build/demo-drive-d"
 game="$drive/ROKEM/カルドネア"
 caption="アップデート先の変更"   # the destination dialog, the first window of a first run
-for f in "$setup_exe" "$wait_window"; do
+targets_list="$build/host-tools/SETUP.files"   # the update set's target files, from the build
+for f in "$setup_exe" "$wait_window" "$targets_list"; do
   [ -f "$f" ] || { echo "run-demo: $f is missing; build the win64 preset first" >&2; exit 1; }
 done
+read -ra targets <"$targets_list"
 . "$here/wine-lib.sh"
 
 fail() {
@@ -111,7 +113,7 @@ if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
   wait "$!" || code=$?
   restart_wineserver || fail "the Wine server did not end after SETUP.exe"
   echo "run-demo: SETUP.exe ended with exit code $code"
-  for f in mg_gra3.mbl mg_data2.mbl; do
+  for f in "${targets[@]}"; do
     [ ! -f "$game/$f" ] || echo "run-demo: written $game/$f ($(stat -c %s "$game/$f") bytes)"
   done
   exit 0

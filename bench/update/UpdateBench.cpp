@@ -1,9 +1,10 @@
-// What the journal and the read-back cost the update of large game data: two payloads near the
-// container format's limit, decoded, checked and saved as ApplyUpdate does it (the journal in the
-// system's store, the healing at the start and at the end, each staged file read back from the
-// disk), against the same payloads decoded, checked and saved with StagedFile over a journal in
-// memory and not read back, as the update was before it had them. The two take turns, round by
-// round, on the same folder; the figures are medians of the rounds.
+// What the journal and the read-back cost the update of large game data: the files of the update
+// set (engine/Installer.h), each with a payload of its own near the container format's limit,
+// decoded, checked and saved as ApplyUpdate does it (the journal in the system's store, the
+// healing at the start and at the end, each staged file read back from the disk), against the
+// same payloads decoded, checked and saved with StagedFile over a journal in memory and not read
+// back, as the update was before it had them. The two take turns, round by round, on the same
+// folder; the figures are medians of the rounds.
 //   update_bench [FOLDER] [ROUNDS]      FOLDER: made in the temporary folder when not given
 #ifdef _WIN32
 #include <windows.h>
@@ -27,6 +28,7 @@
 #include "engine/Crc32.h"
 #include "engine/FileSaver.h"
 #include "engine/Healing.h"
+#include "engine/Installer.h"
 #include "engine/Journal.h"
 #include "engine/JournalStore.h"
 #include "engine/MemoryStream.h"
@@ -43,7 +45,11 @@ using namespace setup::engine;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::vector<AnsiString> kNames = {"mg_gra3.mbl", "mg_data2.mbl"};
+const std::vector<AnsiString> kNames = [] {
+    std::vector<AnsiString> names;
+    for (const auto& entry : UpdateSet) names.emplace_back(entry.fileName);
+    return names;
+}();
 
 double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -260,18 +266,20 @@ int main(int argc, char** argv) {
     AnsiString folder = own ? NewFolder() : AnsiString(argv[1]);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
-    // Near the format's limit, and not both of one size.
+    // Near the format's limit, one for each file of the update set, no two of one size; the old
+    // files too. For two files: 16,777,215 and 16,773,122 bytes over 16,677,215 and 16,727,215.
     std::vector<Payload> data;
-    for (const auto& [size, seed] : {std::pair{kMaxDecodedSize, 1}, {kMaxDecodedSize - 4093, 2}}) {
-        const Bytes content = GameData(size, seed);
-        data.push_back({"BENCH", ypack::Pack(content), Crc32(content.data(), content.size())});
+    std::vector<Bytes> old;
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const Bytes content = GameData(kMaxDecodedSize - 4093 * i, 1 + i);
+        data.push_back({UpdateSet[i].resourceName, ypack::Pack(content), Crc32(content.data(), content.size())});
+        old.push_back(Generated(kMaxDecodedSize - 100000 / (i + 1), 1 + kNames.size() + i));
     }
-    const std::vector<Bytes> old = {Generated(kMaxDecodedSize - 100000, 3), Generated(kMaxDecodedSize - 50000, 4)};
-    std::printf(
-        "folder %s: two payloads of %zu and %zu bytes (containers of %zu and %zu) over old files; unbuffered reads "
-        "%s\n",
-        folder.c_str(), kMaxDecodedSize, kMaxDecodedSize - 4093, data[0].container.size(), data[1].container.size(),
-        TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
+    std::printf("folder %s: %zu payloads over old files; unbuffered reads %s\n", folder.c_str(), data.size(),
+                TakesUnbufferedReads(folder) ? kUnbuffered : "refused (cached reads)");
+    for (std::size_t i = 0; i < data.size(); ++i)
+        std::printf("  %s: %zu bytes, container of %zu, old file of %zu\n", kNames[i].c_str(),
+                    kMaxDecodedSize - 4093 * i, data[i].container.size(), old[i].size());
     AppendSeparator(folder);
 
     std::vector<double> with, without, ratios, journalRatios, shares;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Installer.h"
 #include "engine/Journal.h"
 #include "fuzz/FuzzAssert.h"
 
@@ -13,7 +14,11 @@ namespace setup::engine {
 namespace {
 
 const AnsiString kFolder = "0000000000000801.00000000000a1b2c";
-const std::vector<AnsiString> kTargets = {"mg_gra3.mbl", "mg_data2.mbl"};
+const std::vector<AnsiString> kTargets = [] {
+    std::vector<AnsiString> names;
+    for (const auto& entry : UpdateSet) names.emplace_back(entry.fileName);
+    return names;
+}();
 
 std::string Rewritten(const JournalState& state) {
     std::vector<AnsiString> targets;

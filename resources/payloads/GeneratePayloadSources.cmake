@@ -1,23 +1,29 @@
 # Makes the sources that carry the payloads into a program (run with cmake -P):
-#   PayloadDigests.h      every payload's resource name, target file, decoded size and CRC-32
-#   StandInRecords.h      the same of the stand-ins, and whether they are the ones embedded: for
+#   StandInRecords.h      the update set as resources/payloads/manifest.txt lists it, the stand-ins'
+#                         names and sizes, and whether the stand-ins are the ones embedded: for
 #                         the stand-in maker and the tests only (tools/standin)
+#   PayloadDigests.h      every payload embedded: resource name, target file, decoded size, CRC-32
 #   payloads.rc           Windows: the containers as RT_RCDATA resources named after the payload
 #   EmbeddedPayloads.cpp  elsewhere: the containers' bytes and FindEmbeddedPayload
-# Variables: WHAT, OUT_DIR and
+# Variables: WHAT, OUT_DIR, UPDATE_SET (resources/payloads/manifest.txt) and
 # - for WHAT=standins (StandInRecords.h alone, which needs no container, so that the stand-in
-#   maker builds before the containers it makes): STANDIN_MANIFEST (resources/payloads/
-#   manifest.txt), STAND_INS (ON when the containers embedded are the stand-ins);
-# - for WHAT=payloads (the rest): MANIFEST (the embedded payloads; manifest.txt unless the build
-#   packed the game data), CONTAINER_DIR (holds NAME.yp).
+#   maker builds before the containers it makes): STAND_INS (ON when the containers embedded are
+#   the stand-ins);
+# - for WHAT=payloads (the rest): MANIFEST (the payloads embedded, with their CRC-32s: the one
+#   make_standins wrote, or PackGameData.cmake), CONTAINER_DIR (holds NAME.yp).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/PayloadManifest.cmake)
 
-# The table rows of a manifest read by setup_read_payload_manifest under prefix.
+# The table rows of a manifest read by setup_read_payload_manifest under prefix, with the CRC-32s
+# when it has them.
 function(payload_records prefix out)
   set(rows "")
   foreach(name file size crc IN ZIP_LISTS ${prefix}_NAMES ${prefix}_FILES ${prefix}_SIZES ${prefix}_CRCS)
-    string(APPEND rows "    {\"${name}\", \"${file}\", ${size}u, ${crc}u},\n")
+    if(DEFINED ${prefix}_CRCS)
+      string(APPEND rows "    {\"${name}\", \"${file}\", ${size}u, ${crc}u},\n")
+    else()
+      string(APPEND rows "    {\"${name}\", \"${file}\", ${size}u},\n")
+    endif()
   endforeach()
   set(${out} "${rows}" PARENT_SCOPE)
 endfunction()
@@ -29,25 +35,27 @@ function(write_if_changed path content)
   file(REMOVE ${path}.new)
 endfunction()
 
+setup_read_payload_manifest(${UPDATE_SET} update_set)
+
 if(WHAT STREQUAL "standins")
-  setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
-  payload_records(standin standin_records)
+  payload_records(update_set standin_records)
   if(STAND_INS)
     set(stand_ins true)
   else()
     set(stand_ins false)
   endif()
   write_if_changed(${OUT_DIR}/standin/StandInRecords.h
-"// Made by the build from ${STANDIN_MANIFEST}: do not edit.
+"// Made by the build from ${UPDATE_SET}: do not edit.
 #pragma once
 
 #include \"RecordedPayload.h\"
 
 namespace setup::standin {
 
-// The stand-ins of tools/standin as resources/payloads/manifest.txt lists them; the same as
-// engine::kRecordedPayloads unless the build was given the real game data.
-inline constexpr engine::RecordedPayload kStandIns[] = {
+// The update set, in the order of installation, and the stand-ins tools/standin makes of it:
+// names and files the same as engine::kRecordedPayloads, sizes the same unless the build was
+// given the real game data.
+inline constexpr engine::ListedPayload kStandIns[] = {
 ${standin_records}};
 
 // True when the embedded payloads are the stand-ins of tools/standin, not the real game data.
@@ -60,8 +68,13 @@ elseif(NOT WHAT STREQUAL "payloads")
   message(FATAL_ERROR "WHAT must be standins or payloads, not \"${WHAT}\"")
 endif()
 
-setup_read_payload_manifest(${MANIFEST} embedded)
+setup_read_payload_manifest(${MANIFEST} embedded DIGESTS)
 payload_records(embedded records)
+# A maker or packer of another manifest's payloads (a stale copy) must not pass for this one's.
+if(NOT embedded_NAMES STREQUAL update_set_NAMES OR NOT embedded_FILES STREQUAL update_set_FILES)
+  message(FATAL_ERROR "${MANIFEST} lists ${embedded_NAMES} (${embedded_FILES}); the update set, "
+                      "${UPDATE_SET}, is ${update_set_NAMES} (${update_set_FILES})")
+endif()
 
 set(rc "")
 set(arrays "")

@@ -1,13 +1,13 @@
 # Packs the real game files for a build with SETUP_GAME_DATA (run with cmake -P):
-# for every payload of the stand-in manifest, packs GAME_DATA/<target file> into OUT_DIR/<NAME>.yp
+# for every payload of the update set, packs GAME_DATA/<target file> into OUT_DIR/<NAME>.yp
 # with YPACK and writes OUT_DIR/manifest.txt with the real files' sizes and CRC-32s.
-# Variables: YPACK, GAME_DATA, STANDIN_MANIFEST, OUT_DIR.
+# Variables: YPACK, GAME_DATA, UPDATE_SET (resources/payloads/manifest.txt), OUT_DIR.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/PayloadManifest.cmake)
 
-setup_read_payload_manifest(${STANDIN_MANIFEST} standin)
+setup_read_payload_manifest(${UPDATE_SET} update_set)
 set(manifest "# Packed from ${GAME_DATA} by the build.\n")
-foreach(name file IN ZIP_LISTS standin_NAMES standin_FILES)
+foreach(name file IN ZIP_LISTS update_set_NAMES update_set_FILES)
   if(NOT EXISTS ${GAME_DATA}/${file})
     message(FATAL_ERROR "SETUP_GAME_DATA: ${GAME_DATA}/${file} is missing")
   endif()

@@ -1,25 +1,37 @@
-# The one reader of a payload manifest (manifest.txt, or the one a build with SETUP_GAME_DATA
-# writes), for the configure here and for the scripts the build runs with cmake -P.
-#
-# A manifest lists the payloads in the order of installation, one a line:
-#     NAME FILE DECODED_SIZE CRC32        e.g.  GRA3 mg_gra3.mbl 14354 0x097f38d1
+# The one reader of a payload manifest, for the configure here and for the scripts the build runs
+# with cmake -P. A manifest lists payloads in the order of installation, one a line, in one of two
+# kinds:
+#   NAME FILE SIZE         the update set, resources/payloads/manifest.txt
+#                          ("GRA3 mg_gra3.mbl 14354")
+#   NAME FILE SIZE CRC32   DIGESTS: what a build embeds, in a manifest the build writes
+#                          ("GRA3 mg_gra3.mbl 14354 0x097f38d1")
 # NAME is the resource name (a letter or "_" first: windres takes a name of digits for a number),
-# FILE the target file in the game folder, DECODED_SIZE its size in bytes (at most 16,777,215,
-# what a container's header holds), CRC32 the CRC-32 of its bytes as "0x" and eight hex digits.
-# Blank lines and lines that begin with "#" are skipped. Any other line that does not match, a
-# name or file given twice, or no payload at all stops the configure (or the script) with the
-# file, the line number and what is wrong.
+# FILE the target file in the game folder, SIZE the decoded size in bytes (at most 16,777,215,
+# what a container's header holds; in the update set the real file's, which its stand-in takes),
+# CRC32 the CRC-32 of the decoded bytes as "0x" and eight hex digits: a build's, of the stand-ins
+# it made or the game files it packed, never written by hand. Blank lines and lines that begin
+# with "#" are skipped. Any other line that does not match, a name or file given twice (Windows
+# compares both without regard to case), or no payload at all stops the configure (or the script)
+# with the file, the line number and what is wrong.
 #
-# setup_read_payload_manifest(<path> <prefix>) sets <prefix>_NAMES, <prefix>_FILES,
-# <prefix>_SIZES and <prefix>_CRCS in the caller's scope, lists in the manifest's order.
+# setup_read_payload_manifest(<path> <prefix> [DIGESTS]) sets <prefix>_NAMES, <prefix>_FILES,
+# <prefix>_SIZES and, with DIGESTS, <prefix>_CRCS in the caller's scope, lists in the manifest's
+# order.
 
 function(setup_read_payload_manifest path prefix)
+  cmake_parse_arguments(PARSE_ARGV 2 read "DIGESTS" "" "")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "payload manifest ${path} is missing")
   endif()
-  string(REPEAT "[0-9a-fA-F]" 8 hex8)
-  set(pattern "^([A-Za-z_][A-Za-z0-9_]*)[ \t]+([A-Za-z0-9_.-]+)[ \t]+([0-9]+)[ \t]+(0x${hex8})[ \t\r]*$")
-  set(expected "expected NAME FILE DECODED_SIZE CRC32, as \"GRA3 mg_gra3.mbl 14354 0x097f38d1\"")
+  set(pattern "^([A-Za-z_][A-Za-z0-9_]*)[ \t]+([A-Za-z0-9_.-]+)[ \t]+([0-9]+)")
+  if(read_DIGESTS)
+    string(REPEAT "[0-9a-fA-F]" 8 hex8)
+    string(APPEND pattern "[ \t]+(0x${hex8})")
+    set(expected "expected NAME FILE DECODED_SIZE CRC32, as \"GRA3 mg_gra3.mbl 14354 0x097f38d1\"")
+  else()
+    set(expected "expected NAME FILE DECODED_SIZE, as \"GRA3 mg_gra3.mbl 14354\" (no CRC-32)")
+  endif()
+  string(APPEND pattern "[ \t\r]*$")
 
   # file(STRINGS) keeps blank lines as empty entries, so the count is the line number.
   file(STRINGS "${path}" lines)
@@ -27,6 +39,8 @@ function(setup_read_payload_manifest path prefix)
   set(files "")
   set(sizes "")
   set(crcs "")
+  set(seen_names "")
+  set(seen_files "")
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
@@ -45,12 +59,16 @@ function(setup_read_payload_manifest path prefix)
     if(digits GREATER 8 OR size GREATER 16777215)
       message(FATAL_ERROR "${where}: ${name} has ${size} bytes; a payload holds at most 16777215")
     endif()
-    if(name IN_LIST names)
+    string(TOUPPER "${name}" upper_name)
+    string(TOUPPER "${target_file}" upper_file)
+    if(upper_name IN_LIST seen_names)
       message(FATAL_ERROR "${where}: payload ${name} is listed twice")
     endif()
-    if(target_file IN_LIST files)
+    if(upper_file IN_LIST seen_files)
       message(FATAL_ERROR "${where}: target file ${target_file} is listed twice")
     endif()
+    list(APPEND seen_names ${upper_name})
+    list(APPEND seen_files ${upper_file})
     list(APPEND names ${name})
     list(APPEND files ${target_file})
     list(APPEND sizes ${size})
@@ -63,5 +81,7 @@ function(setup_read_payload_manifest path prefix)
   set(${prefix}_NAMES ${names} PARENT_SCOPE)
   set(${prefix}_FILES ${files} PARENT_SCOPE)
   set(${prefix}_SIZES ${sizes} PARENT_SCOPE)
-  set(${prefix}_CRCS ${crcs} PARENT_SCOPE)
+  if(read_DIGESTS)
+    set(${prefix}_CRCS ${crcs} PARENT_SCOPE)
+  endif()
 endfunction()

@@ -1,9 +1,10 @@
 // The packer: its containers are the smallest the format allows (checked against brute force on
-// small inputs), they decode to their input, and the committed stand-in containers are what the
-// generator and the packer make today.
+// small inputs), they decode to their input, and the stand-in containers the build made are what
+// the generator and the packer make. The update set is the manifest's, line by line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "PayloadDigests.h"
 #include "engine/Crc32.h"
@@ -181,9 +183,14 @@ TEST(Packer, RoundTripsAndNeverLosesToTheGreedyParse) {
     }
 }
 
-// A payload without a stand-in maker of its own is refused, never given another payload's bytes.
+// A name that no payload can have is refused, never given another payload's bytes: none, a digit
+// first, and a listed one in another case (the manifest refuses each).
 TEST(StandIn, UnknownPayloadIsAnError) {
-    for (const char* name : {"SND1", "", "gra3"})
+    std::string otherCase = standin::kStandIns[0].resourceName;
+    for (char& c : otherCase)
+        if (std::isalpha(static_cast<unsigned char>(c))) c = static_cast<char>(c ^ 0x20);
+    ASSERT_NE(otherCase, standin::kStandIns[0].resourceName);
+    for (const std::string& name : {std::string(), std::string("3DAT"), otherCase})
         EXPECT_THROW(standin::MakeStandIn(name), std::invalid_argument) << name;
 }
 
@@ -280,16 +287,44 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// resources/payloads must be what make_standins writes today: the generator and the packer are
-// deterministic, and a change to either must come with regenerated containers.
-TEST(StandInPayloads, CommittedContainersAreReproduced) {
-    std::ifstream manifest(std::string(SETUP_PAYLOAD_DIR) + "/manifest.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(manifest, line);)
-        if (!line.empty() && line[0] != '#') lines.push_back(line);
-    ASSERT_EQ(lines.size(), std::size(standin::kStandIns));
+// The payload lines of a manifest, each split into its fields.
+std::vector<std::vector<std::string>> ManifestLines(const std::string& path) {
+    std::ifstream manifest(path);
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(manifest, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;) fields.push_back(field);
+        if (!fields.empty() && fields[0][0] != '#') lines.push_back(fields);
+    }
+    return lines;
+}
 
+// The generated tables are the update set of resources/payloads/manifest.txt: its payloads in its
+// order, with its names, files and (the stand-ins, and what a build without the game data embeds)
+// sizes.
+TEST(UpdateSet, IsTheManifestLineByLine) {
+    const auto lines = ManifestLines(SETUP_PAYLOAD_MANIFEST);
+    ASSERT_EQ(lines.size(), std::size(standin::kStandIns));
+    ASSERT_EQ(lines.size(), std::size(engine::kRecordedPayloads));
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const engine::ListedPayload& listed = standin::kStandIns[i];
+        const engine::RecordedPayload& embedded = engine::kRecordedPayloads[i];
+        SCOPED_TRACE(lines[i][0]);
+        EXPECT_EQ(lines[i],
+                  (std::vector<std::string>{listed.resourceName, listed.fileName, std::to_string(listed.decodedSize)}));
+        EXPECT_STREQ(embedded.resourceName, listed.resourceName);
+        EXPECT_STREQ(embedded.fileName, listed.fileName);
+        if (standin::kStandInPayloads) {
+            EXPECT_EQ(embedded.decodedSize, listed.decodedSize);
+        }
+    }
+}
+
+// The stand-in containers the build made are what the generator and the packer make, of the
+// manifest's sizes; a build without the game data embeds them with the CRC-32s of their content.
+TEST(StandInPayloads, TheBuildsAreTheMakersPacked) {
+    for (std::size_t i = 0; i < std::size(standin::kStandIns); ++i) {
         const auto& s = standin::kStandIns[i];
         SCOPED_TRACE(s.resourceName);
         const Bytes data = standin::MakeStandIn(s.resourceName);
@@ -298,28 +333,15 @@ TEST(StandInPayloads, CommittedContainersAreReproduced) {
         EXPECT_NE(data[0], 0);
         EXPECT_EQ(Bytes(data.begin() + 1, data.begin() + 4), Bytes(3, 0));
 
-        const Bytes committed = ReadFile(std::string(SETUP_PAYLOAD_DIR) + "/" + s.resourceName + ".yp");
-        EXPECT_TRUE(committed == Pack(data)) << "regenerate: make_standins resources/payloads";
+        const Bytes made = ReadFile(std::string(SETUP_STANDIN_DIR) + "/" + s.resourceName + ".yp");
+        EXPECT_TRUE(made == Pack(data)) << "the build's container is not the maker's content packed";
         // So the container begins with a literal and a match of distance 4, length 3.
-        ASSERT_GE(committed.size(), 12u);
-        EXPECT_EQ(committed[8] & 0xC0, 0x40);
-        EXPECT_EQ(committed[10], 0x40);
-        EXPECT_EQ(committed[11], 0x00);
+        ASSERT_GE(made.size(), 12u);
+        EXPECT_EQ(made[8] & 0xC0, 0x40);
+        EXPECT_EQ(made[10], 0x40);
+        EXPECT_EQ(made[11], 0x00);
 
-        std::istringstream fields(lines[i]);
-        std::string name, file, crc;
-        std::size_t size = 0;
-        fields >> name >> file >> size >> crc;
-        EXPECT_EQ(name, s.resourceName);
-        EXPECT_EQ(file, s.fileName);
-        EXPECT_EQ(size, data.size());
-        EXPECT_EQ(std::stoul(crc, nullptr, 16), engine::Crc32(data.data(), data.size()));
-
-        // What the build embeds records the same, unless it was given the real game data.
         if (standin::kStandInPayloads) {
-            EXPECT_STREQ(engine::kRecordedPayloads[i].resourceName, s.resourceName);
-            EXPECT_STREQ(engine::kRecordedPayloads[i].fileName, s.fileName);
-            EXPECT_EQ(engine::kRecordedPayloads[i].decodedSize, data.size());
             EXPECT_EQ(engine::kRecordedPayloads[i].crc32, engine::Crc32(data.data(), data.size()));
         }
     }

@@ -94,6 +94,12 @@ std::set<std::wstring> Names(const std::wstring& folder) {
     return names;
 }
 
+// The game's own files and every target of the update set.
+std::set<std::wstring> WithTheUpdate(std::set<std::wstring> names) {
+    for (const engine::RecordedPayload& payload : engine::UpdateSet) names.insert(Wide(payload.fileName));
+    return names;
+}
+
 // CRC-32 as zlib computes it, written out here so the check does not lean on the program's own.
 std::uint32_t Crc32(const std::vector<char>& bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -264,8 +270,7 @@ protected:
         ASSERT_TRUE(Exists(kGameFolder)) << "drive D: is not prepared (run through run-e2e.sh)";
         WriteFile(Game(L"KLDN.EXE"), "MZ stand-in for the game's executable");
         WriteFile(Game(L"mg_data.mbl"), "stand-in for the game's data");
-        RemoveFile(Game(L"mg_gra3.mbl"));
-        RemoveFile(Game(L"mg_data2.mbl"));
+        for (const engine::RecordedPayload& payload : engine::UpdateSet) RemoveFile(Game(Wide(payload.fileName)));
     }
 
     static std::wstring Game(const std::wstring& name) { return kGameFolder + L"\\" + name; }
@@ -288,7 +293,7 @@ protected:
     }
     HWND PressUpdateForError(const Process& setup, HWND main) { return PressUpdateFor(setup, main, kErrorCaption); }
 
-    // Both game files hold what the build recorded of their payloads (CRC-32 of the decoded bytes).
+    // Every target holds what the build recorded of its payload (CRC-32 of the decoded bytes).
     static void ExpectPayloadsWritten() {
         for (const engine::RecordedPayload& payload : engine::kRecordedPayloads)
             EXPECT_EQ(Crc32(ReadAll(Game(Wide(payload.fileName)))), payload.crc32) << payload.fileName;
@@ -317,7 +322,7 @@ protected:
 
 // The search walks D: past the recycle bin's deleted copy and the folder links to the installed
 // game, within the usual time, and the update writes there and nowhere else.
-TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
+TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesEveryTargetAndEnds) {
     ASSERT_TRUE(Exists(kDeletedCopy + L"\\KLDN.EXE")) << "drive D: is not laid out (run through run-e2e.sh)";
     const std::set<std::wstring> deletedCopy = Names(kDeletedCopy);
     Process setup(exe_);
@@ -344,14 +349,13 @@ TEST_F(SetupE2E, FirstRunSearchFindsGameThenUpdateWritesBothFilesAndEnds) {
     EXPECT_TRUE(test::Holds(ChildTexts(info), L"アップデート完了しました"));
     EXPECT_FALSE(IsWindowEnabled(main)) << "the message must be modal";
 
-    // Both files as the build recorded their payloads: size and CRC-32 of the decoded bytes.
+    // Every target as the build recorded its payload: size and CRC-32 of the decoded bytes.
     for (const engine::RecordedPayload& payload : engine::kRecordedPayloads) {
         const std::vector<char> written = ReadAll(Game(Wide(payload.fileName)));
         EXPECT_EQ(written.size(), payload.decodedSize) << payload.fileName;
         EXPECT_EQ(Crc32(written), payload.crc32) << payload.fileName;
     }
-    EXPECT_EQ(Names(kGameFolder),
-              (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    EXPECT_EQ(Names(kGameFolder), WithTheUpdate({L"KLDN.EXE", L"mg_data.mbl"}));
     EXPECT_EQ(Names(kDeletedCopy), deletedCopy) << "the update reached the recycle bin";
 
     Click(Button(info, L"OK"));
@@ -621,8 +625,7 @@ TEST_F(SetupE2E, BriefLockAfterThePressIsWaitedOut) {
         60s));
     ASSERT_EQ(error, nullptr) << Utf8(BoxLines(error).front());
     ExpectPayloadsWritten();
-    EXPECT_EQ(Names(kGameFolder),
-              (std::set<std::wstring>{L"KLDN.EXE", L"mg_data.mbl", L"mg_data2.mbl", L"mg_gra3.mbl"}));
+    EXPECT_EQ(Names(kGameFolder), WithTheUpdate({L"KLDN.EXE", L"mg_data.mbl"}));
     Click(Button(info, L"OK"));
     EXPECT_EQ(setup.WaitExit(30s), 0u);
 }

@@ -442,7 +442,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
         bool noFiles = false;  // no target has an old file
         std::size_t readOnly = kNone;  // refused by the saver's own rule, on the real disk
         std::size_t vanishes = kNone;  // taken away after the check, just before its replace
-        std::size_t healsNextRun = kNone;  // left empty, its old file under the backup name
+        bool healsNextRun = false;  // one earlier target left empty, its old file under its backup name
     };
     const int n = static_cast<int>(kFiles);
     std::vector<Case> cases;
@@ -504,7 +504,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             {.what = file + "replace and the first restore's rename fail",
              .faults = {{Op::Replace, call}, {Op::Rename, 1}},
              .fails = entry,
-             .healsNextRun = 0},
+             .healsNextRun = true},
             {file + "replace fails, the first restore's rename is locked a while",
              F{{Op::Replace, call}} + FaultyDisk::Locked(Op::Rename, 1, 3), entry},
             // The earlier file takes the free name, and goes again with the roll-back.
@@ -549,20 +549,25 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
             EXPECT_EQ(c.fails, kNone);
             EXPECT_EQ(e.Cause(), c.cause);
         }
+        const auto now = test::List(folder.Path());
+        // The target the restore could not give back its old file: empty, the old file under a
+        // backup of the run's.
+        std::size_t emptied = kNone;
+        for (std::size_t i = 0; c.healsNextRun && i < kFiles; ++i)
+            if (std::count(now.begin(), now.end(), FileOf(i)) == 0) emptied = i;
         for (std::size_t i = 0; i < kFiles; ++i)
-            if (!c.noFiles && i != c.missing && i != c.vanishes && i != c.healsNextRun) {
+            if (!c.noFiles && i != c.missing && i != c.vanishes && i != emptied) {
                 EXPECT_TRUE(test::FileHolds(folder / FileOf(i), OldFile(i))) << FileOf(i);
             }
-        if (c.healsNextRun == kNone) {
-            EXPECT_EQ(test::List(folder.Path()), before);
+        if (!c.healsNextRun) {
+            EXPECT_EQ(now, before);
         } else {
-            const auto now = test::List(folder.Path());
-            EXPECT_EQ(std::count(now.begin(), now.end(), FileOf(c.healsNextRun)), 0);
+            ASSERT_LT(emptied, c.fails) << "no earlier target was left empty";
             const auto backup = std::find_if(now.begin(), now.end(), [&](const AnsiString& name) {
-                return name.rfind(FileOf(c.healsNextRun) + ".", 0) == 0 && name.ends_with(".bak");
+                return name.rfind(FileOf(emptied) + ".", 0) == 0 && name.ends_with(".bak");
             });
             ASSERT_NE(backup, now.end()) << "the old file is gone";
-            EXPECT_TRUE(test::FileHolds(folder / *backup, OldFile(c.healsNextRun)));
+            EXPECT_TRUE(test::FileHolds(folder / *backup, OldFile(emptied)));
         }
         // A lock that never lets go is waited out for the budget of the one step it holds, a brief
         // one for less, and a hard failure not at all.

@@ -1,7 +1,8 @@
-// make_standins: writes the stand-in payloads.
+// make_standins: writes the stand-in payloads of the update set (resources/payloads/manifest.txt).
 //
-//   make_standins OUTDIR          GRA3.yp, DAT2.yp and manifest.txt, as kept in resources/payloads
-//   make_standins --raw OUTDIR    the decoded files, mg_gra3.mbl and mg_data2.mbl
+//   make_standins OUTDIR          NAME.yp for each payload and manifest.txt with their sizes and
+//                                 CRC-32s: what the build embeds without the game data
+//   make_standins --raw OUTDIR    the decoded files, under their target names
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -32,12 +33,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[argc - 1];
-    // The names and sizes were read from this file by the build; it is written again with the
-    // CRC-32s of what was made.
+    // The update set's lines with the CRC-32s of what was made: the manifest the build embeds from.
     std::string manifest =
-        "# Payloads embedded in SETUP, in the order they are installed:\n"
-        "# resource, target file, decoded size, CRC-32 of the decoded bytes.\n"
-        "# Stand-ins of these sizes, made by tools/standin; the build reads this file.\n";
+        "# Made by make_standins: the stand-ins of resources/payloads/manifest.txt, in the order they\n"
+        "# are installed: resource, target file, decoded size, CRC-32 of the decoded bytes.\n";
     for (const auto& s : setup::standin::kStandIns) {
         std::vector<std::uint8_t> data;
         try {
