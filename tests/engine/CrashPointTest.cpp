@@ -52,15 +52,8 @@ int RunHealing(const AnsiString& folder, int stopAt, FileSystem* below) {
     return disk.Changes();
 }
 
-// Under Wine every try is dear: a cover of the cut points there (test::InCover), every one here.
-#ifdef _WIN32
-constexpr bool kEveryCut = false;
-#else
-constexpr bool kEveryCut = true;
-#endif
-
-// Every cut of every start folder, and every cut of the next update's healing after it (or their
-// cover); gives the number of cut-off updates healed.
+// Every cut of every start folder, and every cut of the next update's healing after it (or those
+// test::Tried keeps); gives the number of cut-off updates healed.
 int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
     int tried = 0;
     for (std::size_t s = 0; s < starts.size(); ++s) {
@@ -80,7 +73,7 @@ int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
             RunUpdate(folder.Path(), k, below);
         };
         for (int k = 1; k <= changes; ++k) {
-            if (!kEveryCut && !test::InCover(s, k, changes)) continue;
+            if (!test::Tried(s, k, changes)) continue;
             SCOPED_TRACE("cut off before change " + std::to_string(k) + " of " + std::to_string(changes));
             cutOff(k);
             EXPECT_TRUE(test::IsWholeOrHealable(folder.Path(), before));
@@ -92,7 +85,7 @@ int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
             cutOff(k);
             const int healing = RunHealing(folder.Path(), 0, below);
             for (int j = 1; j <= healing; ++j) {
-                if (!kEveryCut && !test::InCover(s, j, healing)) continue;
+                if (!test::Tried(s, j, healing)) continue;
                 SCOPED_TRACE("its healing cut off before change " + std::to_string(j));
                 cutOff(k);
                 RunHealing(folder.Path(), j, below);

@@ -88,7 +88,7 @@ TEST(CutOffUpdate, NextUpdateInANewProcessMakesTheFolderWhole) {
         ASSERT_GT(changes, 0);
         int tried = 0;
         for (int k = 1; k <= changes; ++k) {
-            if (!test::InCover(s, k, changes)) continue;
+            if (!test::Tried(s, k, changes)) continue;
             SCOPED_TRACE("cut off at change " + std::to_string(k));
             TempFolder folder;
             test::PutState(folder.Path(), before);

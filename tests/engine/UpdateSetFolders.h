@@ -81,12 +81,40 @@ inline std::vector<StartFolder> StartFolders() {
     return starts;
 }
 
-// Whether cut point k of the changes of a run from start folder number start is among those a test
-// tries where each try is dear (under Wine, where the 32-bit build's processes are emulated): every
-// cut of the first start folder; of the others every third, the first and the last two, where the
-// run's last renames and the journal's removal are. Every cut of every folder runs natively and
-// under the sanitizers.
-inline bool InCover(std::size_t start, int k, int changes) { return start == 0 || k % 3 == 1 || k >= changes - 1; }
+// How many of a run's cut points the tests of cut-off updates try. Every one natively, where a try
+// is a few milliseconds; a cover where a try is dear: under the sanitizers, under Wine, and most
+// of all in the 32-bit build, whose processes are emulated. The cover keeps every cut of the first
+// start folder and, of the others, every third, the first and the last two (where the run's last
+// renames and the journal's removal are); sparse keeps every third of the first folder and the
+// first and last two of the others.
+enum class CutPoints { Every, Cover, Sparse };
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr CutPoints kCutPoints = CutPoints::Sparse;
+#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+inline constexpr CutPoints kCutPoints = CutPoints::Cover;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr CutPoints kCutPoints = CutPoints::Cover;
+#else
+inline constexpr CutPoints kCutPoints = CutPoints::Every;
+#endif
+#else
+inline constexpr CutPoints kCutPoints = CutPoints::Every;
+#endif
+
+// Whether cut point k (from 1) of the changes of a run from start folder number start is tried.
+inline bool Tried(std::size_t start, int k, int changes) {
+    const bool ends = k == 1 || k >= changes - 1;
+    switch (kCutPoints) {
+    case CutPoints::Every:
+        return true;
+    case CutPoints::Cover:
+        return start == 0 || ends || k % 3 == 1;
+    case CutPoints::Sparse:
+        return start == 0 ? ends || k % 3 == 1 : ends;
+    }
+    return true;
+}
 
 // What a cut-off update may leave: each target holds its old bytes or its new ones, or (its name
 // empty) its old bytes are under a backup that the journal records; every other file of the folder
