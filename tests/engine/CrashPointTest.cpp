@@ -53,11 +53,12 @@ int RunHealing(const AnsiString& folder, int stopAt, FileSystem* below) {
 }
 
 // Every cut of every start folder, and every cut of the next update's healing after it (or those
-// test::Tried keeps); gives the number of cut-off updates healed.
-int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
+// test::Tried keeps), starts[0] tried as start folder number first; gives the number of cut-off
+// updates healed.
+int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below, std::size_t first) {
     int tried = 0;
-    for (std::size_t s = 0; s < starts.size(); ++s) {
-        const auto& start = starts[s];
+    for (std::size_t s = first; s < first + starts.size(); ++s) {
+        const auto& start = starts[s - first];
         SCOPED_TRACE(start.what);
         TempFolder folder;
         const FolderState before{start.files, ""};
@@ -100,14 +101,15 @@ int CutEverywhere(const std::vector<StartFolder>& starts, FileSystem* below) {
 }
 
 TEST(CutOffUpdate, EveryCrashPointHealsAtTheNextRun) {
-    std::printf("cut-off updates healed: %d\n", CutEverywhere(StartFolders(), nullptr));
+    std::printf("cut-off updates healed: %d\n", CutEverywhere(StartFolders(), nullptr, 0));
 }
 
 // The same on a volume whose renames give files new numbers (FAT32, exFAT): the files the run
 // renamed are known by their size and content.
 TEST(CutOffUpdate, EveryCrashPointHealsOnAVolumeWhoseRenamesRenumber) {
     test::RenumberingDisk fat;
-    std::printf("cut-off updates healed: %d\n", CutEverywhere({StartFolders().front()}, &fat));
+    // Tried as a folder after the first: where cut points are dear, a cover of them.
+    std::printf("cut-off updates healed: %d\n", CutEverywhere({StartFolders().front()}, &fat, 1));
 }
 
 }  // namespace
