@@ -31,6 +31,9 @@ public:
 
 private:
     void DrawBanner();
+    // On a screen of another density the banner is drawn again at its scale, into a picture of the
+    // image's new size.
+    void DpiChanged() override { DrawBanner(); }
 };
 
 extern TForm1* Form1;

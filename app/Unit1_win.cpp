@@ -52,8 +52,8 @@ void TForm1::FormCreate(void*) {
 
 void TForm1::DrawBanner() {
     TCanvas& canvas = Image1->Canvas();
-    // H is the banner's height on this screen (the control was scaled when the form was made),
-    // so every physical row gets its own shade.
+    // H is the banner's height on this screen (the control was scaled for it), so every physical
+    // row gets its own shade.
     const int height = Image1->Height();
     // One-pixel rows from bright blue down to almost black: blue = ((H - r) * 255) / H.
     for (int row = 0; row < height; ++row) {

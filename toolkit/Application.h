@@ -2,10 +2,10 @@
 // CreateForm, runs the message loop, and shows errors that leave event handlers in the standard
 // error box.
 //
-// Event conventions, for every form and control of the toolkit: handlers are std::function<void()>
-// and run on the one UI thread; an Exception that leaves a handler is caught where it leaves it
-// (the window procedure), shown in the standard error box, and the program goes on; EAbort is
-// dropped silently. The creation and show handlers of a form are guarded the same way.
+// Event conventions, for every form and control of the toolkit: handlers are TCallback<void()>
+// (Callback.h) and run on the one UI thread; an Exception that leaves a handler is caught where it
+// leaves it (the window procedure), shown in the standard error box, and the program goes on;
+// EAbort is dropped silently. The creation and show handlers of a form are guarded the same way.
 #pragma once
 
 #include <windows.h>
@@ -113,8 +113,10 @@ private:
 
 TApplication& Application();
 
-// The primary screen's density. The program is DPI-aware for the system (its manifest says so), so
-// the density is the system's, fixed for the life of the process.
+// The density of the session (the system's), fixed for the life of the process: the windows are
+// made for it, on the primary screen. The program is DPI-aware per monitor where Windows has it
+// (its manifest says so): a window moved to a screen of another density lays itself out again for
+// that one (WM_DPICHANGED) and knows it as its own (TForm::PixelsPerInch).
 class TScreen {
 public:
     // LOGPIXELSY of the screen: 96 at 100 %, 120 at 125 %, 144 at 150 %, 192 at 200 %.

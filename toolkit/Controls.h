@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "toolkit/Callback.h"
+#include "toolkit/FormSpec.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Window.h"
 
@@ -18,11 +19,11 @@ class TForm;
 
 // How a control is made: its name from the form description, its caption (UTF-8; buttons and
 // labels) and where it goes, in pixels of the form's client area (designed lengths scaled, by the
-// rule of Scaling.h).
+// rule of Scaling.h: TForm::ControlBounds, at its making and at each change of density).
 struct TControlArgs {
     std::string name = {};  // defaults for all: a designated initializer may leave any member out
     std::string caption = {};
-    int left = 0, top = 0, width = 0, height = 0;
+    forms::Bounds bounds = {};
     // Labels: take the size of the caption (width and height are then not used).
     bool autoSize = true;
 };
@@ -33,6 +34,9 @@ public:
 
     bool Visible() const;
     void SetVisible(bool visible);
+
+    // At a change of density: the form's new font, and the bounds its designed lengths have there.
+    virtual void Place(const forms::Bounds& bounds);
 
 protected:
     TControl(TForm& parent, std::string name) : TWindowObject(std::move(name)), parent_(parent) {}
@@ -55,7 +59,7 @@ public:
 
     // Runs OnClick, as a mouse click or Enter on the focused button does.
     void Click();
-    std::function<void()> OnClick;
+    TCallback<void()> OnClick;
 
 private:
     friend class TForm;
@@ -73,6 +77,9 @@ public:
     void SetCaption(const std::string& captionUtf8);
     // Paints the label at once (UpdateWindow), without waiting for the message loop.
     void Repaint();
+
+    // Measured again in the new font.
+    void Place(const forms::Bounds& bounds) override;
 
 private:
     SIZE TextSize(std::wstring text) const;
@@ -95,6 +102,9 @@ public:
     // (it shows only its bitmap) and which the system's standard accessible object gives as the
     // window's name. A picture of text is otherwise silent.
     void SetAccessibleName(const std::string& textUtf8);
+
+    // The picture goes with the old size: the form draws it again at the new scale.
+    void Place(const forms::Bounds& bounds) override;
 
 private:
     friend class TForm;

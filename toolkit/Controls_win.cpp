@@ -18,9 +18,9 @@ HWND MakeChild(TForm& parent, const wchar_t* className, const std::wstring& text
     // Control ids start above IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc
     // when no button has the focus.
     const auto id = static_cast<UINT_PTR>(100 + parent.Controls().size());
-    HWND window =
-        CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, args.left, args.top, size.cx,
-                        size.cy, parent.Handle(), reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), object);
+    HWND window = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, args.bounds.left,
+                                  args.bounds.top, size.cx, size.cy, parent.Handle(), reinterpret_cast<HMENU>(id),
+                                  GetModuleHandleW(nullptr), object);
     if (!window) throw Exception("CreateWindowExW failed for a control");
     return window;
 }
@@ -42,11 +42,16 @@ bool TControl::Visible() const { return (GetWindowLongW(handle_, GWL_STYLE) & WS
 
 void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
 
+void TControl::Place(const forms::Bounds& b) {
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.FontHandle()), TRUE);
+    SetWindowPos(handle_, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // TButton
 
 TButton::TButton(TForm& parent, const TControlArgs& args) : TControl(parent, args.name) {
-    Attach(MakeChild(parent, L"BUTTON", Utf8ToWide(args.caption), WS_TABSTOP | BS_PUSHBUTTON, {args.width, args.height},
-                     args));
+    Attach(MakeChild(parent, L"BUTTON", Utf8ToWide(args.caption), WS_TABSTOP | BS_PUSHBUTTON,
+                     {args.bounds.width, args.bounds.height}, args));
 }
 
 std::string TButton::Caption() const { return WindowTextUtf8(handle_); }
@@ -66,7 +71,7 @@ void TButton::Click() {
 TLabel::TLabel(TForm& parent, const TControlArgs& args) : TControl(parent, args.name), autoSize_(args.autoSize) {
     const std::wstring text = Utf8ToWide(args.caption);
     // Made at the size of its text, not resized afterwards.
-    const SIZE size = autoSize_ ? TextSize(text) : SIZE{args.width, args.height};
+    const SIZE size = autoSize_ ? TextSize(text) : SIZE{args.bounds.width, args.bounds.height};
     // SS_NOPREFIX: a path with "&" in it shows as it is.
     Attach(MakeChild(parent, L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, size, args));
 }
@@ -89,6 +94,11 @@ SIZE TLabel::TextSize(std::wstring text) const {
     return size;
 }
 
+void TLabel::Place(const forms::Bounds& bounds) {
+    TControl::Place(bounds);
+    AdjustSize();
+}
+
 void TLabel::AdjustSize() {
     if (!autoSize_) return;
     const SIZE size = TextSize(WindowText(handle_));
@@ -105,7 +115,7 @@ void TLabel::Repaint() {
 TImage::TImage(TForm& parent, const TControlArgs& args) : TControl(parent, args.name) {
     static const ATOM registered = RegisterWindowClass(kImageClass);
     (void)registered;
-    Attach(MakeChild(parent, kImageClass, L"", 0, {args.width, args.height}, args, this));
+    Attach(MakeChild(parent, kImageClass, L"", 0, {args.bounds.width, args.bounds.height}, args, this));
 }
 
 TImage::~TImage() {
@@ -123,6 +133,11 @@ TCanvas& TImage::Canvas() {
         picture_->OnChange();
     }
     return picture_->Canvas();
+}
+
+void TImage::Place(const forms::Bounds& bounds) {
+    TControl::Place(bounds);
+    picture_.reset();
 }
 
 void TImage::SetAccessibleName(const std::string& textUtf8) { SetWindowTextUtf8(handle_, textUtf8); }

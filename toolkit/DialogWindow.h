@@ -4,7 +4,9 @@
 // dialog manager supplies the keyboard: Tab and the arrow keys move the focus, Enter presses the
 // default button, Esc sends IDCANCEL, Alt+letter (or the letter alone where no control wants
 // characters) presses the control of that mnemonic. The controls are made in pixels by the derived
-// class, all in the dialogs' font, so the layout does not depend on dialog units.
+// class, all in the dialogs' font, so the layout does not depend on dialog units. Moved to a screen
+// of another density (WM_DPICHANGED), the dialog runs the derived class's Create() again at that
+// density: the code that made the controls places them anew.
 //
 // Windows-only.
 #pragma once
@@ -14,20 +16,19 @@
 #include <exception>
 #include <string>
 
-namespace setup::dialogs {
+#include "base/ScopedWin.h"
 
-// A length designed at 96 dpi, in pixels of this screen (the rule of Scaling.h). The dialogs lay
-// out every position, size and glyph through it, as the forms do.
-int Scaled(int designed);
+namespace setup::dialogs {
 
 // The forms' default font (TFont in FontAndColor.h), its height scaled to this screen. Its
 // Shift-JIS character set makes the font mapper pick a Japanese face even on a system whose ANSI
-// code page is not Japanese. Made once, kept for the process.
+// code page is not Japanese. Made once, kept for the process; a dialog on a screen of another
+// density has the same font made for that one.
 HFONT DialogFont();
 
-// Width and height of text drawn in the dialogs' font; lines break at "\n" and, when wider than
-// maxWidth, at spaces.
-SIZE MeasureText(const std::wstring& text, int maxWidth);
+// Width and height of text drawn in `font`; lines break at "\n" and, when wider than maxWidth, at
+// spaces.
+SIZE MeasureText(const std::wstring& text, int maxWidth, HFONT font);
 
 // How a dialog makes one of its controls: the window class and text, its styles (WS_CHILD and
 // WS_VISIBLE are always added), its command id (-1 for a control that sends none) and where it
@@ -60,21 +61,35 @@ protected:
     void EndModal() { ended_ = true; }
 
     HWND Handle() const { return handle_; }
+    // A length designed at 96 dpi, in pixels of the dialog's density (the rule of Scaling.h): the
+    // dialogs lay out every position, size and glyph through it, as the forms do.
+    int Scaled(int designed) const;
+    // The dialogs' font at the dialog's density.
+    HFONT Font() const { return font_ ? font_.Get() : DialogFont(); }
+    // True while Create() runs again for a change of density.
+    bool Remaking() const { return remaking_; }
 
-    // Builds the controls, sets the client size and returns the control that gets the focus.
+    // Builds the controls, sets the client size and returns the control that gets the focus. Run
+    // again at each change of density, after the window took the rectangle Windows suggests:
+    // AddControl then places the control it made at that point, in the new font.
     virtual HWND Create() = 0;
     virtual void Command(int id, int notification, HWND control) = 0;
     // Any other message; return true when handled.
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
-    // Made in the dialogs' font.
+    // Made in the dialog's font.
     HWND AddControl(const DialogControl& control);
     void SetClientSize(int width, int height);
 
 private:
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void ChangeDpi(int dpi, const RECT& suggested);
 
     HWND handle_ = nullptr;
+    int dpi_ = 0;
+    ScopedFont font_;  // at a density other than the screen's
+    int placed_ = 0;  // controls AddControl made or placed in this run of Create()
+    bool remaking_ = false;
     HWND initialFocus_ = nullptr;
     bool ended_ = false;
     std::exception_ptr failure_;

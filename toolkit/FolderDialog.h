@@ -7,17 +7,16 @@
 // Windows-only.
 #pragma once
 
-#include <functional>
-
 #include "base/FolderDialogOptions.h"
 #include "base/TextCodec.h"
+#include "toolkit/Callback.h"
 
 namespace setup {
 
 // The dialog's options (base/FolderDialogOptions.h) and the help system that answers its help
 // button. The updater installs no help file, so without one a help request shows nothing.
 struct SelectDirOptions : FolderDialogOptions {
-    std::function<void(int topic)> help;
+    TCallback<void(int topic)> help;
 };
 
 // The toolkit's folder-selection routine: makes the folder dialog (TSelectDirDlg), shows it

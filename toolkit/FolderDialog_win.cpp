@@ -18,7 +18,7 @@ constexpr int kNameBoxId = 101;
 constexpr int kFolderListId = 102;
 constexpr int kDriveListId = 103;
 
-// Pixels at 96 dpi; everything below is laid out and drawn through dialogs::Scaled.
+// Pixels at 96 dpi; everything below is laid out and drawn through Scaled, at the dialog's density.
 constexpr int kItemHeight = 16;
 constexpr int kIndent = 12;
 
@@ -59,30 +59,6 @@ std::vector<AnsiString> SubfolderNames(const AnsiString& folder) {
     std::vector<AnsiString> sorted(names.size());
     for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(*order[i]);
     return sorted;
-}
-
-// A folder of 14 x 11 pixels (at 96 dpi) at (x, y); an open one shows its front flap tilted.
-void DrawFolderGlyph(HDC dc, int x0, int y0, bool open) {
-    // The glyph's corners are designed offsets from (x0, y0), scaled as one length each.
-    const auto x = [x0](int dx) { return x0 + dialogs::Scaled(dx); };
-    const auto y = [y0](int dy) { return y0 + dialogs::Scaled(dy); };
-    // Declared before the selections, so that they are deselected before they are deleted.
-    const ScopedPen pen(CreatePen(PS_SOLID, dialogs::Scaled(1), RGB(128, 96, 0)));
-    const ScopedBrush back(CreateSolidBrush(RGB(224, 176, 48)));
-    const ScopedBrush front(CreateSolidBrush(RGB(255, 224, 112)));
-    const ScopedSelect selectedPen(dc, pen.Get());
-    {
-        const ScopedSelect selectedBrush(dc, back.Get());
-        const POINT body[] = {{x(0), y(1)}, {x(5), y(1)}, {x(6), y(2)}, {x(13), y(2)}, {x(13), y(11)}, {x(0), y(11)}};
-        Polygon(dc, body, 6);
-    }
-    const ScopedSelect selectedBrush(dc, front.Get());
-    if (open) {
-        const POINT flap[] = {{x(3), y(5)}, {x(15), y(5)}, {x(13), y(11)}, {x(0), y(11)}};
-        Polygon(dc, flap, 4);
-    } else {
-        Rectangle(dc, x(0), y(4), x(14), y(12));
-    }
 }
 
 // The folder dialog window, made for one request.
@@ -128,7 +104,6 @@ private:
             {L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 270, 56, 80, 25, 0},
             {L"BUTTON", L"ヘルプ(&H)", WS_TABSTOP | BS_PUSHBUTTON, IDHELP, 270, 88, 80, 25, 0},
         };
-        using dialogs::Scaled;
         for (const auto& c : controls) {
             if (c.id == IDHELP && options_.helpContext == 0) continue;  // no help to give
             AddControl({.className = c.className,
@@ -141,14 +116,18 @@ private:
                         .height = Scaled(c.height),
                         .exStyle = c.exStyle});
         }
-        nameBox_ = GetDlgItem(Handle(), kNameBoxId);
-        folderList_ = GetDlgItem(Handle(), kFolderListId);
-        driveList_ = GetDlgItem(Handle(), kDriveListId);
-        SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
-        SetClientSize(dialogs::Scaled(358), dialogs::Scaled(300));
-
-        FillDrives();
-        ShowFolder(start_);
+        // Once: made again, OK would take the default from the button the user moved to.
+        if (!Remaking()) {
+            nameBox_ = GetDlgItem(Handle(), kNameBoxId);
+            folderList_ = GetDlgItem(Handle(), kFolderListId);
+            driveList_ = GetDlgItem(Handle(), kDriveListId);
+            SendMessageW(Handle(), DM_SETDEFID, IDOK, 0);
+            FillDrives();
+            ShowFolder(start_);
+        }
+        // Set here, not at WM_MEASUREITEM, which a list of fixed items gets once, when it is made.
+        SendMessageW(folderList_, LB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+        SetClientSize(Scaled(358), Scaled(300));
         return folderList_;
     }
 
@@ -180,13 +159,6 @@ private:
 
     bool Message(UINT message, WPARAM, LPARAM lParam, INT_PTR& result) override {
         switch (message) {
-        case WM_MEASUREITEM: {
-            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (item->CtlID != kFolderListId) return false;
-            item->itemHeight = static_cast<UINT>(dialogs::Scaled(kItemHeight));
-            result = TRUE;
-            return true;
-        }
         case WM_DRAWITEM: {
             auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
             if (item->CtlID != kFolderListId) return false;
@@ -256,14 +228,39 @@ private:
         return &entries_[static_cast<std::size_t>(index)];
     }
 
+    // A folder of 14 x 11 pixels (at 96 dpi) at (x, y); an open one shows its front flap tilted.
+    void DrawFolderGlyph(HDC dc, int x0, int y0, bool open) const {
+        // The glyph's corners are designed offsets from (x0, y0), scaled as one length each.
+        const auto x = [this, x0](int dx) { return x0 + Scaled(dx); };
+        const auto y = [this, y0](int dy) { return y0 + Scaled(dy); };
+        // Declared before the selections, so that they are deselected before they are deleted.
+        const ScopedPen pen(CreatePen(PS_SOLID, Scaled(1), RGB(128, 96, 0)));
+        const ScopedBrush back(CreateSolidBrush(RGB(224, 176, 48)));
+        const ScopedBrush front(CreateSolidBrush(RGB(255, 224, 112)));
+        const ScopedSelect selectedPen(dc, pen.Get());
+        {
+            const ScopedSelect selectedBrush(dc, back.Get());
+            const POINT body[] = {{x(0), y(1)},  {x(5), y(1)},   {x(6), y(2)},
+                                  {x(13), y(2)}, {x(13), y(11)}, {x(0), y(11)}};
+            Polygon(dc, body, 6);
+        }
+        const ScopedSelect selectedBrush(dc, front.Get());
+        if (open) {
+            const POINT flap[] = {{x(3), y(5)}, {x(15), y(5)}, {x(13), y(11)}, {x(0), y(11)}};
+            Polygon(dc, flap, 4);
+        } else {
+            Rectangle(dc, x(0), y(4), x(14), y(12));
+        }
+    }
+
     void DrawEntry(const DRAWITEMSTRUCT& item) {
         if (item.itemID == static_cast<UINT>(-1) || item.itemID >= entries_.size()) return;
         const Entry& e = entries_[item.itemID];
         const bool selected = (item.itemState & ODS_SELECTED) != 0;
         HDC dc = item.hDC;
         FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-        const int x = item.rcItem.left + dialogs::Scaled(2) + e.level * dialogs::Scaled(kIndent);
-        DrawFolderGlyph(dc, x, item.rcItem.top + dialogs::Scaled(2), e.open);
+        const int x = item.rcItem.left + Scaled(2) + e.level * Scaled(kIndent);
+        DrawFolderGlyph(dc, x, item.rcItem.top + Scaled(2), e.open);
 
         std::wstring text(static_cast<std::size_t>(SendMessageW(folderList_, LB_GETTEXTLEN, item.itemID, 0)) + 1,
                           L'\0');
@@ -271,9 +268,9 @@ private:
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         {
-            const ScopedSelect font(dc, dialogs::DialogFont());
+            const ScopedSelect font(dc, Font());
             RECT textRect = item.rcItem;
-            textRect.left = x + dialogs::Scaled(18);
+            textRect.left = x + Scaled(18);
             DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);

@@ -19,7 +19,8 @@
 // A description with Scaled = True (or no Scaled) is laid out for the screen: every position,
 // size and the font height is taken as designed at its PixelsPerInch (96 when absent) and scaled
 // to the screen's density by the rule of Scaling.h, the window's frame as PlaceForm (FormSpec.h)
-// says. Scaled = False takes the lengths as pixels.
+// says. Scaled = False takes the lengths as pixels. The description is kept with the form: moved to
+// a screen of another density (WM_DPICHANGED), the form is laid out again from it.
 // Before any window is made the image is checked against the bindings (FormBindings.h): a control
 // with no binding, or an event naming a handler that was not registered with On, is an
 // EFormDescriptionError naming it. A missing resource is EResNotFound with the resource name. The
@@ -29,13 +30,13 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/ScopedWin.h"
+#include "toolkit/Callback.h"
 #include "toolkit/Controls.h"
 #include "toolkit/FormBindings.h"
 #include "toolkit/Graphics.h"
@@ -63,10 +64,10 @@ public:
     // The form's font, its height already scaled for the screen.
     const TFont& Font() const { return font_; }
 
-    // The density the form was laid out for (the screen's when the description says Scaled =
+    // The density the form is laid out for (the screen's when the description says Scaled =
     // True, its PixelsPerInch otherwise), and a designed length in pixels at that density, by the
     // rule of Scaling.h. The controls and the window were made with it; code that draws designed
-    // geometry of its own (a banner, text offsets) uses it too.
+    // geometry of its own (a banner, text offsets) uses it too, again in DpiChanged.
     int PixelsPerInch() const { return pixelsPerInch_; }
     int ScaleDesigned(int designed) const { return ScaleLength(designed, pixelsPerInch_, designDpi_); }
 
@@ -108,7 +109,8 @@ protected:
     void Bind(const char* controlName, TButton*& member) { Bind(controlName, forms::ControlKind::Button, &member); }
     void Bind(const char* controlName, TLabel*& member) { Bind(controlName, forms::ControlKind::Label, &member); }
     void Bind(const char* controlName, TImage*& member) { Bind(controlName, forms::ControlKind::Image, &member); }
-    void On(const char* handlerName, std::function<void()> handler);
+    // A handler captures at most `this` (Callback.h).
+    void On(const char* handlerName, TCallback<void()> handler);
 
     // Loads the resource named ClassName() in capitals.
     void Load(TFormWindow made = TFormWindow::AtLoad);
@@ -117,6 +119,10 @@ protected:
 
     // Every message of the form's window, from WM_NCCREATE on (Window.h).
     LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // After the form took a new density (the window moved to a screen of another one): what the
+    // form draws itself, it draws again here.
+    virtual void DpiChanged() {}
 
 private:
     friend class TApplication;
@@ -128,11 +134,21 @@ private:
     void Bind(const char* controlName, forms::ControlKind kind, void* member);
     // Takes the form's own settings from a description that has been read and checked.
     void TakeSettings(const forms::FormSpec& spec);
-    // Makes the window and the controls of such a description.
-    void Build(const forms::FormSpec& spec);
-    void MakeWindow(const forms::FormSpec& spec);
+    // Makes the window and the controls of the description.
+    void Build();
+    void MakeWindow();
     void MakeControl(const forms::ControlSpec& spec);
-    const std::function<void()>& HandlerNamed(const std::string& name) const;
+    // The font, the controls and the window at density `dpi`, the window first at the rectangle
+    // Windows suggests.
+    void ChangeDpi(int dpi, const RECT& suggested);
+    // Where the designed lengths put a control, and the window around a frame of `here`, at the
+    // form's density: at the making and at each change of density alike.
+    forms::Bounds ControlBounds(const forms::ControlSpec& control) const;
+    forms::Bounds FormBounds(SIZE here) const;
+    // The control made from the description's control i, when that is a button; null otherwise.
+    TButton* ButtonAt(std::size_t i) const;
+    DWORD Style(DWORD& exStyle) const;
+    TCallback<void()> HandlerNamed(const std::string& name) const;
     void ShowWith(int showCommand);
     void DoShowHandler();
     HFONT FontHandle() const { return fontHandle_.Get(); }
@@ -150,11 +166,11 @@ private:
     // What the form's code bound, by name, for the check of the description; a handful each,
     // searched in order. Binding a name again replaces its entry.
     forms::Bindings bound_;  // each member's target: its TButton**, TLabel** or TImage**
-    std::vector<std::function<void()>> handlers_;  // as bound_.handlers
+    std::vector<TCallback<void()>> handlers_;  // as bound_.handlers
     std::vector<std::unique_ptr<TControl>> controls_;
-    std::unique_ptr<forms::FormSpec> unbuilt_;  // the description, until the window is made
-    std::function<void()> onCreate_;
-    std::function<void()> onShow_;
+    std::unique_ptr<forms::FormSpec> description_;  // the description, for the making and each change of density
+    TCallback<void()> onCreate_;
+    TCallback<void()> onShow_;
     bool modal_ = false;
     setup::ModalResult modalResult_ = setup::ModalResult::None;
     unsigned closeCount_ = 0;

@@ -26,15 +26,15 @@ ATOM FormClassAtom() {
 }
 
 // Width and height of the frame and title bar around a client area, as at density `dpi`. Where the
-// system cannot say (before Windows 10 1607), the frame of this screen scaled back to `dpi`.
-SIZE FrameAtDpi(DWORD style, DWORD exStyle, int dpi, int screenDpi) {
+// system cannot say (before Windows 10 1607), the frame of this screen scaled to `dpi`.
+SIZE FrameAtDpi(DWORD style, DWORD exStyle, int dpi) {
     using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(User32Function("AdjustWindowRectExForDpi"));
     RECT r{0, 0, 0, 0};
     if (adjustForDpi && adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
         return SIZE{r.right - r.left, r.bottom - r.top};
     const SIZE here = FrameAround(style, exStyle);
+    const int screenDpi = Screen().PixelsPerInch();
     return SIZE{ScaleLength(here.cx, dpi, screenDpi), ScaleLength(here.cy, dpi, screenDpi)};
 }
 
@@ -50,7 +50,17 @@ TForm::~TForm() {
     }
 }
 
-TForm* TForm::FromHandle(HWND window) { return dynamic_cast<TForm*>(TWindowObject::FromHandle(window)); }
+TForm* TForm::FromHandle(HWND window) {
+    // Of our windows, the forms are the ones that are not children (the images are), which costs no
+    // run-time type check.
+    TWindowObject* object = TWindowObject::FromHandle(window);
+    return object && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) ? static_cast<TForm*>(object) : nullptr;
+}
+
+TButton* TForm::ButtonAt(std::size_t i) const {
+    return description_->controls[i].kind == forms::ControlKind::Button ? static_cast<TButton*>(controls_[i].get())
+                                                                        : nullptr;
+}
 
 void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member) {
     const std::size_t i = bound_.MemberIndex(controlName);
@@ -60,13 +70,13 @@ void TForm::Bind(const char* controlName, forms::ControlKind kind, void* member)
         bound_.members[i] = {controlName, kind, member};
 }
 
-void TForm::On(const char* handlerName, std::function<void()> handler) {
+void TForm::On(const char* handlerName, TCallback<void()> handler) {
     const std::size_t i = bound_.HandlerIndex(handlerName);
     if (i == handlers_.size()) {
         bound_.handlers.emplace_back(handlerName);
-        handlers_.push_back(std::move(handler));
+        handlers_.push_back(handler);
     } else {
-        handlers_[i] = std::move(handler);
+        handlers_[i] = handler;
     }
 }
 
@@ -77,35 +87,31 @@ void TForm::Load(TFormWindow made) {
 }
 
 void TForm::LoadFromImage(std::string_view image, const std::string& sourceName, TFormWindow made) {
-    if (handle_ || unbuilt_) throw Exception(className_ + " is already loaded");
-    forms::FormSpec spec = forms::DecodeFormImage(image, sourceName);
+    if (description_) throw Exception(className_ + " is already loaded");
+    // Decoded where it is kept: a FormSpec moved into place cost the program its move constructor.
+    std::unique_ptr<forms::FormSpec> decoded(new forms::FormSpec(forms::DecodeFormImage(image, sourceName)));
+    const forms::FormSpec& spec = *decoded;
     forms::CheckBindings(spec, className_, bound_, sourceName);
     if (made == TFormWindow::WhenShown && (!spec.onCreate.name.empty() || spec.visible))
         throw forms::EFormDescriptionError(
             sourceName, spec.line, {className_, " waits for its first showing: no OnCreate, no Visible = True"});
     TakeSettings(spec);
-    const bool visible = spec.visible;
-    if (made == TFormWindow::WhenShown) {
-        unbuilt_ = std::make_unique<forms::FormSpec>(std::move(spec));
-        return;
-    }
-    Build(spec);
+    description_ = std::move(decoded);
+    if (made == TFormWindow::WhenShown) return;
+    Build();
     Application().Guarded([&] {
         if (onCreate_) onCreate_();
     });
-    if (visible) Show();
+    if (description_->visible) Show();
 }
 
 void TForm::HandleNeeded() {
-    if (!unbuilt_) return;
-    const std::unique_ptr<forms::FormSpec> spec = std::move(unbuilt_);
-    Build(*spec);
+    if (description_ && !handle_) Build();
 }
 
-const std::function<void()>& TForm::HandlerNamed(const std::string& name) const {
-    static const std::function<void()> none;
+TCallback<void()> TForm::HandlerNamed(const std::string& name) const {
     const std::size_t i = bound_.HandlerIndex(name);  // the check saw that every named handler is registered
-    return i < handlers_.size() ? handlers_[i] : none;
+    return i < handlers_.size() ? handlers_[i] : TCallback<void()>();
 }
 
 void TForm::TakeSettings(const forms::FormSpec& spec) {
@@ -122,9 +128,9 @@ void TForm::TakeSettings(const forms::FormSpec& spec) {
     onShow_ = HandlerNamed(spec.onShow.name);
 }
 
-void TForm::Build(const forms::FormSpec& spec) {
-    MakeWindow(spec);
-    for (const forms::ControlSpec& control : spec.controls) MakeControl(control);
+void TForm::Build() {
+    MakeWindow();
+    for (const forms::ControlSpec& control : description_->controls) MakeControl(control);
 
     // The dialog manager walks the controls in window order for Tab; put the buttons first, in
     // tab order (ties keep the order of creation).
@@ -135,24 +141,35 @@ void TForm::Build(const forms::FormSpec& spec) {
     }
 }
 
-void TForm::MakeWindow(const forms::FormSpec& spec) {
-    DWORD style = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
-    DWORD exStyle = 0;
-    if (borderStyle_ == TFormBorderStyle::bsSizeable) {
-        style |= WS_OVERLAPPEDWINDOW;
-    } else {
-        exStyle |= WS_EX_DLGMODALFRAME;
-    }
-    const SIZE here = FrameAround(style, exStyle);
-    const SIZE atDesign = FrameAtDpi(style, exStyle, designDpi_, pixelsPerInch_);
-    const forms::Bounds b = forms::PlaceForm(spec, pixelsPerInch_, {here.cx, here.cy}, {atDesign.cx, atDesign.cy});
+DWORD TForm::Style(DWORD& exStyle) const {
+    exStyle = borderStyle_ == TFormBorderStyle::bsSizeable ? 0 : WS_EX_DLGMODALFRAME;
+    return borderStyle_ == TFormBorderStyle::bsSizeable ? WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW
+                                                        : WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+}
+
+forms::Bounds TForm::FormBounds(SIZE here) const {
+    DWORD exStyle;
+    const DWORD style = Style(exStyle);
+    const SIZE atDesign = FrameAtDpi(style, exStyle, designDpi_);
+    return forms::PlaceForm(*description_, pixelsPerInch_, {here.cx, here.cy}, {atDesign.cx, atDesign.cy});
+}
+
+forms::Bounds TForm::ControlBounds(const forms::ControlSpec& control) const {
+    return {ScaleDesigned(control.left), ScaleDesigned(control.top), ScaleDesigned(control.width),
+            ScaleDesigned(control.height)};
+}
+
+void TForm::MakeWindow() {
+    DWORD exStyle;
+    const DWORD style = Style(exStyle);
+    const forms::Bounds b = FormBounds(FrameAround(style, exStyle));
 
     fontHandle_.Reset(CreateFontFrom(font_));
     brush_.Reset(CreateSolidBrush(ColorToRGB(color_)));
     // WM_NCCREATE has set handle_ already; a creation that fails after it leaves null here.
     handle_ = CreateWindowExW(exStyle, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(FormClassAtom())),
-                              Utf8ToWide(spec.caption).c_str(), style, b.left, b.top, b.width, b.height, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), static_cast<TWindowObject*>(this));
+                              Utf8ToWide(description_->caption).c_str(), style, b.left, b.top, b.width, b.height,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), static_cast<TWindowObject*>(this));
     if (!handle_) throw Exception("CreateWindowExW failed for " + name_);
     // A bsDialog frame has no box for these; remove them from the system menu as well.
     if (borderStyle_ == TFormBorderStyle::bsDialog) {
@@ -166,10 +183,7 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
     void* member = bound_.members[bound_.MemberIndex(spec.name)].target;
     const TControlArgs args{.name = spec.name,
                             .caption = spec.caption.value_or(""),
-                            .left = ScaleDesigned(spec.left),
-                            .top = ScaleDesigned(spec.top),
-                            .width = ScaleDesigned(spec.width),
-                            .height = ScaleDesigned(spec.height),
+                            .bounds = ControlBounds(spec),
                             .autoSize = spec.autoSize.value_or(true)};
     switch (spec.kind) {
     case forms::ControlKind::Button: {
@@ -197,12 +211,32 @@ void TForm::MakeControl(const forms::ControlSpec& spec) {
     if (spec.visible && !*spec.visible) controls_.back()->SetVisible(false);
 }
 
+void TForm::ChangeDpi(int dpi, const RECT& suggested) {
+    pixelsPerInch_ = forms::LayoutDpi(*description_, dpi);
+    font_.Height = ScaleDesigned(description_->font.Height);
+    const ScopedFont old(fontHandle_.Release());  // deleted once every control has the new one
+    fontHandle_.Reset(CreateFontFrom(font_));
+    SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i]->Place(ControlBounds(description_->controls[i]));
+    // The client area as the form had it, made at this density; a maximised window keeps the
+    // screen's rectangle.
+    if (!(GetWindowLongPtrW(handle_, GWL_STYLE) & WS_MAXIMIZE)) {
+        DWORD exStyle;
+        const DWORD style = Style(exStyle);
+        const SIZE here = FrameAtDpi(style, exStyle, pixelsPerInch_);
+        const forms::Bounds b = FormBounds(here);
+        SetClientSize(handle_, b.width - here.cx, b.height - here.cy);
+    }
+    DpiChanged();
+}
+
 std::vector<TButton*> TForm::TabOrderList() const {
     // A few buttons: an insertion sort keeps ties in the order of creation, at a fraction of the
     // code of std::stable_sort.
     std::vector<TButton*> buttons;
-    for (const auto& control : controls_) {
-        auto* button = dynamic_cast<TButton*>(control.get());
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        TButton* button = ButtonAt(i);
         if (!button) continue;
         buttons.push_back(button);
         std::size_t at = buttons.size() - 1;
@@ -302,6 +336,19 @@ void TForm::FocusFirstControl() {
 
 LRESULT TForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCCREATE: {
+        // Per monitor, version 1 (Windows 10 1607): the title bar and frame follow the density only
+        // when the window asks for it here. Version 2 scales them anyway; 8.1 cannot.
+        using EnableScaling = BOOL(WINAPI*)(HWND);
+        if (const auto enable = reinterpret_cast<EnableScaling>(User32Function("EnableNonClientDpiScaling")))
+            enable(handle_);
+        break;
+    }
+    case WM_DPICHANGED:
+        // The new density comes in wParam; asked of the window (GetDpiForWindow), Wine gives the
+        // system's, which it never changes.
+        ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_CLOSE:
         Close();
         return 0;
@@ -309,9 +356,9 @@ LRESULT TForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Buttons report clicks here; Enter reaches the focused button the same way through the
         // dialog manager. IDCANCEL from Esc has no control behind it and is ignored.
         if (HIWORD(wParam) == BN_CLICKED && lParam) {
-            for (const auto& control : controls_) {
-                if (control->Handle() != reinterpret_cast<HWND>(lParam)) continue;
-                if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Enabled()) button->Click();
+            for (std::size_t i = 0; i < controls_.size(); ++i) {
+                if (controls_[i]->Handle() != reinterpret_cast<HWND>(lParam)) continue;
+                if (TButton* button = ButtonAt(i); button && button->Enabled()) button->Click();
                 break;
             }
         }
@@ -320,9 +367,8 @@ LRESULT TForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Asked by the dialog manager on Enter: the focused button is the default one, so Enter
         // presses it. No button has the focus: no default, and Enter does nothing.
         HWND focus = GetFocus();
-        for (const auto& control : controls_)
-            if (control->Handle() == focus && dynamic_cast<TButton*>(control.get()))
-                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        for (std::size_t i = 0; i < controls_.size(); ++i)
+            if (controls_[i]->Handle() == focus && ButtonAt(i)) return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
     case WM_ACTIVATE:

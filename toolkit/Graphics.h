@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/ScopedWin.h"
+#include "toolkit/Callback.h"
 #include "toolkit/FontAndColor.h"
 
 namespace setup {
@@ -73,7 +73,7 @@ public:
     TCanvas& Canvas() { return canvas_; }
     HDC DC() const { return dc_.Get(); }
     // Called after every drawing call (the image control repaints itself).
-    std::function<void()> OnChange;
+    TCallback<void()> OnChange;
 
 private:
     friend class TCanvas;

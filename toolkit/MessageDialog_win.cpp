@@ -16,7 +16,7 @@ struct ButtonSpec {
     ModalResult result;
 };
 
-// Pixels at 96 dpi, for the 12-pixel font; laid out through dialogs::Scaled.
+// Pixels at 96 dpi, for the 12-pixel font; laid out through Scaled, at the dialog's density.
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kIconGap = 12;
@@ -48,11 +48,10 @@ public:
 
 private:
     HWND Create() override {
-        using dialogs::Scaled;
         const int margin = Scaled(kMargin), iconSize = Scaled(kIconSize), buttonWidth = Scaled(kButtonWidth),
                   buttonHeight = Scaled(kButtonHeight), buttonGap = Scaled(kButtonGap);
         const int maxTextWidth = std::max(GetSystemMetrics(SM_CXSCREEN) / 2, Scaled(100));
-        const SIZE text = dialogs::MeasureText(text_, maxTextWidth);
+        const SIZE text = dialogs::MeasureText(text_, maxTextWidth, Font());
         const int rowWidth = static_cast<int>(buttons_.size()) * (buttonWidth + buttonGap) - buttonGap;
         const int textLeft = margin + iconSize + Scaled(kIconGap);
         const int clientWidth = std::max(textLeft + static_cast<int>(text.cx), rowWidth) + margin;
@@ -69,8 +68,9 @@ private:
         // size, from the system's own image of it where there is one, never stretched from 32.
         const auto* id =
             reinterpret_cast<const wchar_t*>(type_ == MsgDlgType::Information ? IDI_INFORMATION : IDI_QUESTION);
-        if (iconSize != GetSystemMetrics(SM_CXICON))
-            icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
+        icon_.Reset(iconSize == GetSystemMetrics(SM_CXICON)
+                        ? nullptr
+                        : static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, iconSize, iconSize, 0)));
         const HICON picture = icon_ ? icon_.Get() : LoadIconW(nullptr, id);
         SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
 
@@ -99,7 +99,8 @@ private:
             if (!first) first = button;
             x += buttonWidth + buttonGap;
         }
-        SendMessageW(Handle(), DM_SETDEFID, static_cast<WPARAM>(buttons_.front().id), 0);
+        // Once: made again, the first button would take the default from the one the user moved to.
+        if (!Remaking()) SendMessageW(Handle(), DM_SETDEFID, static_cast<WPARAM>(buttons_.front().id), 0);
         SetClientSize(clientWidth, buttonTop + buttonHeight + margin);
         return first;
     }

@@ -9,8 +9,9 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <vector>
+
+#include "toolkit/Callback.h"
 
 namespace setup {
 
@@ -45,10 +46,10 @@ private:
 // afterwards; the caller does. The loop also ends when the application is terminated.
 // finished() is checked before each message is taken, so a handler that makes it true ends the
 // loop once that handler has returned.
-void RunModalLoop(HWND window, const std::function<bool()>& finished);
+void RunModalLoop(HWND window, TCallback<bool()> finished);
 
 // The loop alone, without disabling or showing anything: dispatches messages (waiting when none
 // is pending) until finished() is true or the application is terminated.
-void RunMessagesUntil(const std::function<bool()>& finished);
+void RunMessagesUntil(TCallback<bool()> finished);
 
 }  // namespace setup

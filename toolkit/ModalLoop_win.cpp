@@ -37,12 +37,12 @@ TaskWindowsDisabled::~TaskWindowsDisabled() {
     if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_)) SetFocus(focus_);
 }
 
-void RunMessagesUntil(const std::function<bool()>& finished) {
+void RunMessagesUntil(TCallback<bool()> finished) {
     TApplication& app = Application();
     while (!finished() && !app.Terminated()) app.HandleMessage();
 }
 
-void RunModalLoop(HWND window, const std::function<bool()>& finished) {
+void RunModalLoop(HWND window, TCallback<bool()> finished) {
     TaskWindowsDisabled disabled(window);
     if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWNORMAL);
     RunMessagesUntil(finished);

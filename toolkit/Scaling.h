@@ -11,7 +11,9 @@
 // What a window is made with (TControlArgs, dialogs::DialogControl) is in pixels: a designed
 // length is scaled once, where those arguments are made from it (a form's controls from its
 // description, a dialog's from its designed constants or table), never by the code that makes the
-// window.
+// window. A window moved to a screen of another density is laid out again by that same code, from
+// the designed lengths at the new density, never from its present pixels: 96 -> 144 -> 96 gives
+// back the pixels of 96.
 // Portable: no window code.
 #pragma once
 

@@ -21,12 +21,18 @@ RECT WindowBounds(HWND window, HWND parent = nullptr);
 // client area, on this screen.
 SIZE FrameAround(DWORD style, DWORD exStyle);
 
-// Resizes the window so that its client area is width x height; it keeps its position.
+// Resizes the window so that its client area is width x height inside the frame it has; it keeps
+// its position. The frame is measured, not asked of the system: after a change of density Windows
+// 10 draws it at the new one, 8.1 at the system's.
 void SetClientSize(HWND window, int width, int height);
 
 // Centres the window on the primary screen: the whole display (not the work area), outer size,
 // halves truncated toward zero, so a window one pixel wider than the screen sits at 0, not -1.
 void CentreOnScreen(HWND window);
+
+// A function of user32 that Vista does not have (the density calls of Windows 10), or null: looked
+// up, not imported, so that the program still starts there.
+void* User32Function(const char* name);
 
 // Registers one of our window classes (forms, images): its procedure is TWindowObject::WindowProc,
 // its cursor the arrow, its icons the ones given. Returns the class's atom.

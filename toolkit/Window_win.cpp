@@ -33,10 +33,11 @@ SIZE FrameAround(DWORD style, DWORD exStyle) {
 }
 
 void SetClientSize(HWND window, int width, int height) {
-    const SIZE frame = FrameAround(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
-                                   static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-    SetWindowPos(window, nullptr, 0, 0, width + frame.cx, height + frame.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT outer = WindowBounds(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, 0, 0, width + outer.right - outer.left - client.right,
+                 height + outer.bottom - outer.top - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CentreOnScreen(HWND window) {
@@ -44,6 +45,10 @@ void CentreOnScreen(HWND window) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void* User32Function(const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name));
 }
 
 ATOM RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon) {

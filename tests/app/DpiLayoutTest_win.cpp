@@ -1,9 +1,9 @@
 // The two windows on a screen of another density, inside this process, under Wine. The program
-// carries SETUP.exe's manifest (system DPI awareness) as SETUP.exe does, and each run's prefix has
+// carries SETUP.exe's manifest (its DPI awareness) as SETUP.exe does, and each run's prefix has
 // its LogPixels set to the density named by SETUP_TEST_DPI (120, 144 or 192); see run-dpi-test.sh.
 //
-// Expected values are the designed 96-dpi lengths of the form descriptions; every measured length
-// must be the designed one times dpi / 96 rounded to the nearest pixel.
+// Expected values are the designed 96-dpi lengths of the form descriptions (DesignedLayout.h);
+// every measured length must be the designed one times dpi / 96 rounded to the nearest pixel.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "app/Unit1.h"
 #include "app/Unit3.h"
+#include "tests/app/DesignedLayout.h"
 #include "tests/app/StoredGameDir.h"
 #include "tests/dialogs/User.h"
 #include "tests/support/BitmapPixels.h"
@@ -56,12 +57,6 @@ protected:
     }
 };
 
-int FontHeight(HWND control) {
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
-    return font.lfHeight;
-}
-
 TEST_F(Dpi, TheScreenHasThePrefixDensityAndTheProgramSeesIt) {
     ASSERT_NE(ExpectedDpi(), 0) << "SETUP_TEST_DPI is not set";
     const ScopedWindowDC screen(nullptr);
@@ -96,14 +91,14 @@ TEST_F(Dpi, ClientAreasAreScaled) {
     }
     std::printf("main window %d x %d, client %d x %d (frame at 96 dpi %d x %d)\n", Form1->Width(), Form1->Height(),
                 Form1->ClientWidth(), Form1->ClientHeight(), frameWidth96, frameHeight96);
-    EXPECT_SCALED(Form1->ClientWidth(), 534 - frameWidth96);
-    EXPECT_SCALED(Form1->ClientHeight(), 296 - frameHeight96);
+    EXPECT_SCALED(Form1->ClientWidth(), kMainWindowSize.cx - frameWidth96);
+    EXPECT_SCALED(Form1->ClientHeight(), kMainWindowSize.cy - frameHeight96);
     EXPECT_EQ(Form1->Width() - Form1->ClientWidth(), frameHere.right - frameHere.left);
 
     std::printf("destination dialog %d x %d, client %d x %d\n", Form3->Width(), Form3->Height(), Form3->ClientWidth(),
                 Form3->ClientHeight());
-    EXPECT_SCALED(Form3->ClientWidth(), 418);
-    EXPECT_SCALED(Form3->ClientHeight(), 169);
+    EXPECT_SCALED(Form3->ClientWidth(), kDialogClientSize.cx);
+    EXPECT_SCALED(Form3->ClientHeight(), kDialogClientSize.cy);
 }
 
 // Centred in the screen's pixels on the scaled outer sizes, halves truncated as at 96 dpi.
@@ -116,28 +111,6 @@ TEST_F(Dpi, WindowsAreCentredOnTheScreen) {
     EXPECT_EQ(Form3->Left(), (screenWidth - Form3->Width()) / 2);
     EXPECT_EQ(Form3->Top(), (screenHeight - Form3->Height()) / 2);
     Form3->Hide();
-}
-
-struct ControlRect {
-    const char* form;
-    const char* name;
-    int left, top, width, height;  // at 96 dpi; width 0: an auto-sized label, not compared
-};
-
-const ControlRect kControls[] = {
-    {"Form1", "Image1", 8, 8, 512, 185},    {"Form1", "Button1", 8, 200, 113, 33},
-    {"Form1", "Button3", 432, 200, 83, 33}, {"Form1", "Button4", 296, 200, 113, 33},
-    {"Form1", "Label1", 8, 248, 0, 0},      {"Form3", "Label1", 8, 16, 0, 0},
-    {"Form3", "Label5", 16, 88, 0, 0},      {"Form3", "Label6", 8, 152, 0, 0},
-    {"Form3", "Button1", 8, 112, 89, 33},   {"Form3", "Button2", 120, 112, 91, 33},
-    {"Form3", "Button3", 328, 112, 81, 33},
-};
-
-TControl* Find(const std::string& form, const std::string& name) {
-    const TForm* owner = form == "Form1" ? static_cast<TForm*>(Form1) : static_cast<TForm*>(Form3);
-    for (const auto& control : owner->Controls())
-        if (control->Name() == name) return control.get();
-    return nullptr;
 }
 
 TEST_F(Dpi, ControlRectanglesAreScaled) {

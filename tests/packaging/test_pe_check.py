@@ -142,19 +142,27 @@ class Checks(unittest.TestCase):
             ("no level", edit("<requestedExecutionLevel", "<requestedExecutionLevelX"), False),
             ("old controls", edit('version="6.0.0.0"', 'version="5.82.0.0"'), False),
             ("no 8.1", edit("{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{}"), False),
-            ("not DPI aware", edit(">true</dpiAware>", ">false</dpiAware>"), False),
+            ("not DPI aware", edit(">true/pm</dpiAware>", ">false</dpiAware>"), False),
+            ("system-aware on 8.1", edit(">true/pm</dpiAware>", ">true</dpiAware>"), False),
             ("DPI awareness left out", edit("<dpiAware ", "<!-- <dpiAware ").replace(
                 "</dpiAware>", "</dpiAware> -->", 1), False),
             ("DPI aware in another namespace", edit(
                 "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "urn:x"), False),
             ("DPI aware twice", edit("</windowsSettings>", '<dpiAware xmlns="http://schemas.'
-                                     'microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>'
+                                     'microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>'
                                      "</windowsSettings>"), False),
-            ("per monitor", edit("</windowsSettings>", "<dpiAwareness xmlns=\"http://schemas."
-                                 "microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"
-                                 "</dpiAwareness></windowsSettings>"), False),
-            ("DPI aware, blanks and capitals", edit(">true</dpiAware>", "> True </dpiAware>"),
+            ("no dpiAwareness", edit("<dpiAwareness ", "<!-- <dpiAwareness ").replace(
+                "</dpiAwareness>", "</dpiAwareness> -->", 1), False),
+            ("version 1 only", edit(">PerMonitorV2, PerMonitor<", ">PerMonitor<"), False),
+            ("no fallback to version 1", edit(">PerMonitorV2, PerMonitor<", ">PerMonitorV2<"), False),
+            ("system-aware on Windows 10", edit(">PerMonitorV2, PerMonitor<", ">System<"), False),
+            ("dpiAwareness in the 2005 namespace", edit(
+                "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                "http://schemas.microsoft.com/SMI/2005/WindowsSettings"), False),
+            ("DPI aware, blanks and capitals", edit(">true/pm</dpiAware>", "> True/PM </dpiAware>"),
              True),
+            ("dpiAwareness, blanks and capitals", edit(">PerMonitorV2, PerMonitor<",
+                                                       "> permonitorv2 ,PERMONITOR <"), True),
             ("namespace prefix", edit("<requestedExecutionLevel",
                                       '<v3:requestedExecutionLevel xmlns:v3="urn:x"'), True),
             ("cut short", manifest[:manifest.index("<supportedOS")], False),

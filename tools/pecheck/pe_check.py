@@ -170,13 +170,20 @@ def local(name):
 
 
 WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+# Per monitor where Windows has it: version 2 from Windows 10 1703, version 1 from 1607 (both read
+# dpiAwareness, in this order of preference), "true/pm" on 8.1; Vista to 8 read that as "true",
+# system-aware. Windows reads both without regard to case and blanks.
+DPI_AWARE = [(WINDOWS_SETTINGS_2005 + "dpiAware", "true/pm")]
+DPI_AWARENESS = [(WINDOWS_SETTINGS_2016 + "dpiAwareness", "permonitorv2,permonitor")]
 
 
 def check_manifest(xml):
     """Administrator level without UI access, Common Controls 6, the supported-OS entries from
-    Vista to 10/11, system DPI awareness (one dpiAware element of the Windows settings saying
-    true, no per-monitor dpiAwareness: the program does not handle WM_DPICHANGED). Returns the
-    problems and the version of the program's own assembly identity."""
+    Vista to 10/11, DPI awareness per monitor (one dpiAware of the 2005 Windows settings saying
+    true/pm, one dpiAwareness of the 2016 ones saying PerMonitorV2, PerMonitor: the windows lay
+    themselves out again on WM_DPICHANGED). Returns the problems and the version of the program's
+    own assembly identity."""
     try:
         root = ElementTree.fromstring(xml)
     except ElementTree.ParseError as e:
@@ -184,7 +191,7 @@ def check_manifest(xml):
     problems = []
     version = None
     levels = common_controls = 0
-    dpi_aware = []
+    dpi_aware, dpi_awareness = [], []
     supported = set()
     for element in root.iter():
         tag = local(element.tag)
@@ -204,13 +211,15 @@ def check_manifest(xml):
                 problems.append("Common Controls dependency is not version 6.0.0.0 of the system")
         elif tag == "supportedOS":
             supported.add(get("Id").lower())
-        elif tag == "dpiAware":
-            dpi_aware.append((element.tag, (element.text or "").strip().lower()))
-        elif tag == "dpiAwareness":
-            problems.append("manifest declares <dpiAwareness>: the windows are system DPI-aware only")
-    if dpi_aware != [(WINDOWS_SETTINGS_2005 + "dpiAware", "true")]:
-        problems.append(f"DPI awareness {dpi_aware or 'missing'}; expected one <dpiAware>true</dpiAware> "
+        elif tag in ("dpiAware", "dpiAwareness"):
+            found = dpi_aware if tag == "dpiAware" else dpi_awareness
+            found.append((element.tag, "".join((element.text or "").split()).lower()))
+    if dpi_aware != DPI_AWARE:
+        problems.append(f"DPI awareness {dpi_aware or 'missing'}; expected one <dpiAware>true/pm</dpiAware> "
                         "of the 2005 Windows settings")
+    if dpi_awareness != DPI_AWARENESS:
+        problems.append(f"DPI awareness {dpi_awareness or 'missing'}; expected one <dpiAwareness>"
+                        "PerMonitorV2, PerMonitor</dpiAwareness> of the 2016 Windows settings")
     if levels != 1:
         problems.append(f"{levels} requestedExecutionLevel elements, expected 1")
     if common_controls == 0:
