@@ -116,52 +116,15 @@ constexpr char kNoLinks[] = "SETUP_ATTACK_LINKS is not set: run through ctest, w
 // Resume.
 class PausedUpdate {
 public:
-    explicit PausedUpdate(const AnsiString& folder) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        ScopedObject childIn, childOut, fromChild;
-        CreatePipe(childIn.Out(), release_.Out(), &inherit, 0);
-        CreatePipe(fromChild.Out(), childOut.Out(), &inherit, 0);
-        SetHandleInformation(release_.Get(), HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(fromChild.Get(), HANDLE_FLAG_INHERIT, 0);
+    explicit PausedUpdate(const AnsiString& folder)
+        : child_("\"" + test::ProgramBeside("engine_paused_update.exe") + "\" \"" + folder + "\"") {}
 
-        char self[MAX_PATH + 1];
-        const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-        const AnsiString program = AnsiString(self, n);
-        std::string commandLine =
-            "\"" + program.substr(0, program.find_last_of('\\') + 1) + "engine_paused_update.exe\" \"" + folder + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childIn.Get();
-        startup.hStdOutput = childOut.Get();
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);  // its message when it fails
-        PROCESS_INFORMATION child{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
-            return;
-        CloseHandle(child.hThread);
-        process_.Reset(child.hProcess);
-        childOut.Reset();  // so that the read below ends if the child does
-        char answer = '0';
-        DWORD got = 0;
-        ReadFile(fromChild.Get(), &answer, 1, &got, nullptr);
-        paused_ = got == 1 && answer == '1';
-    }
-    ~PausedUpdate() { Resume(); }
-
-    bool Paused() const { return paused_; }
+    bool Paused() const { return child_.Ready(); }
     // Lets the update go on to its end: its exit code, or -1 when it did not end within a minute.
-    long Resume() {
-        release_.Reset();  // the child sees the end of its input
-        if (!process_ || WaitForSingleObject(process_.Get(), 60000) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_.Get(), &code);
-        process_.Reset();
-        return static_cast<long>(code);
-    }
+    long Resume() { return child_.Release(60000); }
 
 private:
-    bool paused_ = false;
-    ScopedObject process_, release_;
+    test::WaitingChild child_;
 };
 
 // The attack that once made SETUP write the old file's bytes into a file elsewhere: just before the

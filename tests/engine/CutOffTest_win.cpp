@@ -29,12 +29,7 @@ using test::TempFolder;
 constexpr long kCutOff = 3;  // the child's exit code when it ended itself
 
 // The child lies beside this program.
-AnsiString ChildProgram() {
-    char self[MAX_PATH + 1];
-    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-    const AnsiString path(self, n);
-    return path.substr(0, path.find_last_of('\\') + 1) + "engine_cutoff_update.exe";
-}
+AnsiString ChildProgram() { return test::ProgramBeside("engine_cutoff_update.exe"); }
 
 // The update of folder in a new process, ended at its k-th change (k 0: to its end); the
 // process's exit code, or -1 when it could not be started.

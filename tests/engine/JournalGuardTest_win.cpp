@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "TestFiles.h"
 #include "base/ScopedWin.h"
 #include "engine/Crc32.h"
 #include "engine/JournalStore.h"
@@ -46,52 +47,23 @@ struct HoldingChild {
 // Another SETUP holding key, in a child process, until this object ends.
 class Holder {
 public:
-    explicit Holder(const AnsiString& key) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        ScopedObject childIn, childOut, fromChild;
-        CreatePipe(childIn.Out(), release_.Out(), &inherit, 0);
-        CreatePipe(fromChild.Out(), childOut.Out(), &inherit, 0);
-        SetHandleInformation(release_.Get(), HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(fromChild.Get(), HANDLE_FLAG_INHERIT, 0);
+    explicit Holder(const AnsiString& key) : child_("\"" + test::ThisProgram() + "\" " + kHoldSwitch + key) {}
 
-        char self[MAX_PATH + 1];
-        const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-        std::string commandLine = "\"";
-        commandLine.append(self, n).append("\" ").append(kHoldSwitch).append(key);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childIn.Get();
-        startup.hStdOutput = childOut.Get();
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        PROCESS_INFORMATION child{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
-            return;
-        CloseHandle(child.hThread);
-        process_.Reset(child.hProcess);
-        childOut.Reset();  // so that the read below ends if the child does
-        char answer = '0';
-        DWORD got = 0;
-        ReadFile(fromChild.Get(), &answer, 1, &got, nullptr);
-        holding_ = got == 1 && answer == '1';
-    }
-    ~Holder() {
-        release_.Reset();  // the child sees the end of its input and lets go
-        if (process_) WaitForSingleObject(process_.Get(), 10000);
-    }
-
-    bool Holding() const { return holding_; }
-    HANDLE Process() const { return process_.Get(); }
+    bool Holding() const { return child_.Ready(); }
+    HANDLE Process() const { return child_.Process(); }
     // Ends the child as a crash does: nothing of it runs any more, its slot's end neither.
     void Kill() {
-        TerminateProcess(process_.Get(), 3);
-        WaitForSingleObject(process_.Get(), 10000);
+        TerminateProcess(Process(), 3);
+        WaitForSingleObject(Process(), 10000);
     }
     // Lets go of the ended child's handle, the last one, and waits until its id is no process's
     // (Wine drops an ended process a moment after its last handle).
     bool Forget() {
-        const DWORD id = GetProcessId(process_.Get());
-        process_.Reset();
+        DWORD id = 0;
+        {
+            const ScopedObject ended(child_.TakeProcess());
+            id = GetProcessId(ended.Get());
+        }
         for (int wait = 0; wait < 100; ++wait, Sleep(50)) {
             const ScopedObject process(OpenProcess(SYNCHRONIZE, FALSE, id));
             if (!process && GetLastError() == ERROR_INVALID_PARAMETER) return true;
@@ -100,8 +72,7 @@ public:
     }
 
 private:
-    bool holding_ = false;
-    ScopedObject process_, release_;
+    test::WaitingChild child_;
 };
 
 // A key for this process alone: both builds may run this test at once in one prefix.

@@ -2,6 +2,7 @@
 // Windows; the native side maps it to "/" as the engine's native file layer does.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,36 @@ void SetAttributes(const AnsiString& path, unsigned long bits);
 AnsiString CurrentFolder();
 void SetCurrentFolder(const AnsiString& path);
 
+#ifdef _WIN32
+// This test program's path, and a program of the build beside it.
+AnsiString ThisProgram();
+AnsiString ProgramBeside(const AnsiString& name);
+
+// Another process that holds something for as long as a test wants: started with commandLine, it
+// answers one byte on its standard output once it is ready ("1") or has failed ("0"), and goes on
+// when its standard input ends.
+class WaitingChild {
+public:
+    explicit WaitingChild(std::string commandLine);
+    // Lets it go and waits a moment for it.
+    ~WaitingChild();
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+
+    bool Ready() const { return ready_; }
+    void* Process() const { return process_; }
+    // Lets it go on; its exit code once it has ended, or -1 when it did not within waitMilliseconds.
+    long Release(unsigned long waitMilliseconds);
+    // The process's handle is no longer this object's.
+    void* TakeProcess();
+
+private:
+    bool ready_ = false;
+    void* process_ = nullptr;
+    void* release_ = nullptr;  // the pipe end whose closing lets it go on
+};
+#endif
+
 // Keeps the file at path open for reading and writing without sharing, as a program using it
 // would, in this process or in a child process. Windows only: Holding() is false natively.
 class HeldOpen {
@@ -65,8 +96,9 @@ public:
 private:
     bool holding_ = false;
     void* file_ = nullptr;  // this process's handle
-    void* process_ = nullptr;  // the child, and the pipe end that keeps it waiting
-    void* release_ = nullptr;
+#ifdef _WIN32
+    std::unique_ptr<WaitingChild> child_;
+#endif
 };
 
 }  // namespace setup::engine::test

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
@@ -140,6 +142,70 @@ struct HoldingChild {
 
 }  // namespace
 
+AnsiString ThisProgram() {
+    char self[MAX_PATH + 1];
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    return AnsiString(self, n);
+}
+
+AnsiString ProgramBeside(const AnsiString& name) {
+    const AnsiString self = ThisProgram();
+    return self.substr(0, self.find_last_of('\\') + 1) + name;
+}
+
+WaitingChild::WaitingChild(std::string commandLine) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE childIn = nullptr, toChild = nullptr, fromChild = nullptr, childOut = nullptr;
+    if (!CreatePipe(&childIn, &toChild, &inherit, 0)) return;
+    if (!CreatePipe(&fromChild, &childOut, &inherit, 0)) {
+        CloseHandle(childIn);
+        CloseHandle(toChild);
+        return;
+    }
+    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);  // its message when it fails
+    PROCESS_INFORMATION child{};
+    const BOOL started =
+        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    CloseHandle(childIn);
+    CloseHandle(childOut);  // so that the read below ends if the child does
+    if (started) {
+        CloseHandle(child.hThread);
+        process_ = child.hProcess;
+        char answer = '0';
+        DWORD got = 0;
+        ReadFile(fromChild, &answer, 1, &got, nullptr);
+        ready_ = got == 1 && answer == '1';
+    }
+    CloseHandle(fromChild);
+    release_ = toChild;
+}
+
+WaitingChild::~WaitingChild() { Release(10000); }
+
+long WaitingChild::Release(unsigned long waitMilliseconds) {
+    if (release_) CloseHandle(release_);  // the child sees the end of its input
+    release_ = nullptr;
+    if (!process_) return -1;
+    long code = -1;
+    if (WaitForSingleObject(process_, waitMilliseconds) == WAIT_OBJECT_0) {
+        DWORD exit = 0;
+        GetExitCodeProcess(process_, &exit);
+        code = static_cast<long>(exit);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+    return code;
+}
+
+void* WaitingChild::TakeProcess() { return std::exchange(process_, nullptr); }
+
 HeldOpen::HeldOpen(const AnsiString& path, bool byAnotherProcess) {
     if (!byAnotherProcess) {
         HANDLE file = OpenWithoutSharing(path);
@@ -147,47 +213,12 @@ HeldOpen::HeldOpen(const AnsiString& path, bool byAnotherProcess) {
         if (holding_) file_ = file;
         return;
     }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE childIn = nullptr, toChild = nullptr, fromChild = nullptr, childOut = nullptr;
-    CreatePipe(&childIn, &toChild, &inherit, 0);
-    CreatePipe(&fromChild, &childOut, &inherit, 0);
-    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
-
-    char self[MAX_PATH + 1];
-    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string commandLine = "\"";
-    commandLine.append(self, n).append("\" ").append(kHoldSwitch).append(path);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION child{};
-    const BOOL started =
-        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-    CloseHandle(childIn);
-    CloseHandle(childOut);
-    if (started) {
-        CloseHandle(child.hThread);
-        process_ = child.hProcess;
-        char answer = '0';
-        DWORD got = 0;
-        ReadFile(fromChild, &answer, 1, &got, nullptr);
-        holding_ = got == 1 && answer == '1';
-    }
-    CloseHandle(fromChild);
-    release_ = toChild;
+    child_ = std::make_unique<WaitingChild>("\"" + ThisProgram() + "\" " + kHoldSwitch + path);
+    holding_ = child_->Ready();
 }
 
 HeldOpen::~HeldOpen() {
     if (file_) CloseHandle(file_);
-    if (release_) CloseHandle(release_);  // the child sees the end of its input and exits
-    if (process_) {
-        WaitForSingleObject(process_, 10000);
-        CloseHandle(process_);
-    }
 }
 
 }  // namespace setup::engine::test
