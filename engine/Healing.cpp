@@ -140,6 +140,21 @@ void RollBack(Folder& folder, FileSystem& files, const JournalTarget& t, Judged&
     if (oldGoesBack) Check(Retried(files, [&] { return backup.file->RenameTo(t.name); }), path);
 }
 
+// S2 for the whole set: every target that can go back goes back, also after one that cannot;
+// then the first refusal is thrown.
+void RollBackAll(Folder& folder, FileSystem& files, const std::vector<JournalTarget>& targets,
+                 std::vector<Judged>& judged) {
+    std::optional<EFCreateError> refused;
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        try {
+            RollBack(folder, files, targets[i], judged[i]);
+        } catch (const EFCreateError& e) {
+            if (!refused) refused = e;
+        }
+    }
+    if (refused) throw *refused;
+}
+
 // C1, C2: removes the file of the run's at name when it is one of those recorded (by number alone for a
 // file whose writing was cut off, which has any size), or, never recorded as made, an empty file,
 // as the creation leaves it. A file that will not go (held open, refused, locked) is added to
@@ -177,7 +192,7 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
         std::all_of(judged.begin(), judged.end(),
                     [](const Judged& j) { return j.standing == Standing::New || j.standing == Standing::NotTheRuns; });
     if (!complete)
-        for (std::size_t i = 0; i < judged.size(); ++i) RollBack(folder, files, state.targets[i], judged[i]);
+        RollBackAll(folder, files, state.targets, judged);
     judged.clear();  // every handle closed before the removals
 
     std::vector<JournalLeftover> leftovers;

@@ -39,8 +39,9 @@
 //   S1  When every target is new or not the run's, and at least one is new, the new set stands.
 //   S2  Otherwise the old set comes back: a new target is deleted and its old file renamed back,
 //       a restorable one renamed back; an old target and one that is not the run's are left
-//       alone. A step refused stops the update with the journal kept; an old file stays under
-//       its backup name, never removed.
+//       alone. A step refused leaves its target for the next run, the other targets still go
+//       back, and the update then stops with the journal kept; an old file stays under its backup
+//       name, never removed.
 //
 // The cleaning:
 //   C1  Each file of the run's is removed when its name holds the one recorded: the staged files
