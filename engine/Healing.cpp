@@ -191,8 +191,7 @@ std::vector<JournalLeftover> Heal(JournalSlot& slot, Folder& folder, FileSystem&
         std::any_of(judged.begin(), judged.end(), [](const Judged& j) { return j.standing == Standing::New; }) &&
         std::all_of(judged.begin(), judged.end(),
                     [](const Judged& j) { return j.standing == Standing::New || j.standing == Standing::NotTheRuns; });
-    if (!complete)
-        RollBackAll(folder, files, state.targets, judged);
+    if (!complete) RollBackAll(folder, files, state.targets, judged);
     judged.clear();  // every handle closed before the removals
 
     std::vector<JournalLeftover> leftovers;
