@@ -26,8 +26,6 @@ AnsiString CandidateName(const AnsiString& target, const AnsiString& token, unsi
     return name;
 }
 
-bool IsAbsent(SystemError error) { return error == win32::kFileNotFound || error == win32::kPathNotFound; }
-
 }  // namespace
 
 bool IsBriefLock(SystemError error) {
@@ -79,13 +77,12 @@ void StagedFile::CheckTarget() {
     // access denied.
     const SystemError error = Retried([&] { return folder_.CheckReplaceable(name_); });
     if (error != win32::kNoError) throw EFCreateError(Target(), ShownCause(error));
-    state_ = State::Checked;
+    checked_ = true;
 }
 
 void StagedFile::Stage(const std::uint8_t* bytes, std::size_t size, std::uint32_t crc32) {
-    if (state_ == State::Unchecked) CheckTarget();
+    if (!checked_) CheckTarget();
     auto file = CreateUnique(false, staged_, stagedId_);  // folder missing or not writable: nothing made
-    state_ = State::Staged;
 
     SystemError written = file->Write(bytes, size);
     if (written == win32::kNoError) written = file->Flush();
@@ -149,10 +146,7 @@ bool StagedFile::ReplaceOldFile(const FileIdentity& old, const std::optional<std
     // The old file as it is now, for the journal: the next run tells it from the new one by this.
     journal_.Step(index_, old, oldCrc);
     const SystemError error = Retried([&] { return folder_.Replace(name_, staged_, backup_); });
-    if (error == win32::kNoError) {
-        state_ = State::Committed;
-        return true;
-    }
+    if (error == win32::kNoError) return true;
     // The old file vanished since it was identified (another program took it away): the new one
     // goes under the free name, as the next run would put it. Should the game folder itself be
     // gone, that move says so. Whatever else the failure left, the healing puts right.
@@ -170,7 +164,6 @@ void StagedFile::MoveIn() {
     if (error == win32::kNoError && !now.Holds(stagedId_)) throw EWriteError::NotKept(Target());
     if (error == win32::kNoError) error = Retried([&] { return staged->RenameTo(name_); });
     if (error != win32::kNoError) throw EFCreateError(Target(), ShownCause(error));
-    state_ = State::Committed;
 }
 
 void CommitAll(std::vector<std::unique_ptr<StagedFile>>& staged) {

@@ -75,15 +75,6 @@ public:
     void Commit();
 
 private:
-    // Where the file is in its life, and the records of it (engine/Healing.h) the journal then
-    // holds; what a failure leaves the healing settles from them.
-    enum class State {
-        Unchecked,  // none
-        Checked,  // none: nothing made
-        Staged,  // Creating, Made, Staged of the staged file (R2 to R4)
-        Committed,  // and, over an old file, the placeholder's Creating and Made; Step (R5)
-    };
-
     // Creates a new file under the first free name of the target's name, the token (and a number
     // on a later try) and ".tmp" or ".bak"; throws EFCreateError(target, why) when none can be made.
     std::unique_ptr<NewFile> CreateUnique(bool backup, AnsiString& name, FileIdentity& identity);
@@ -105,7 +96,7 @@ private:
     std::uint32_t crc32_ = 0;  // of the staged content
     AnsiString staged_;  // the staged file's name
     AnsiString backup_;  // the placeholder's name, then the old file's
-    State state_ = State::Unchecked;
+    bool checked_ = false;  // CheckTarget passed; what the run made since is in the journal
 };
 
 // Commits every staged file in order; the first that fails throws its EFCreateError, and the

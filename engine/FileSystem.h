@@ -35,6 +35,9 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// Nothing under the name: no such file, or no such folder on the way to it.
+inline bool IsAbsent(SystemError error) { return error == win32::kFileNotFound || error == win32::kPathNotFound; }
+
 // The answer for what the program will not touch by its own rule: a folder, a link or junction, a
 // read-only, hidden or system file, or a file whose handle is not the name in the game folder. No
 // wait changes that, so it is not a brief lock; the player is told access denied, as creating a

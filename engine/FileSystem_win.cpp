@@ -158,9 +158,6 @@ private:
     ScopedFile file_;
 };
 
-// Nothing there yet (the file, or its folder).
-bool IsAbsent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 // The game folder, held open without delete sharing: while the update runs, nobody can rename it,
 // remove it or put a junction in its place. Files are opened through the folder's final path, as
 // resolved when it was opened, and each handle's own final path must be that path and the name:

@@ -39,8 +39,7 @@ struct Look {
 // A name the system cannot have (a folder so long that the run's names could not exist) holds
 // nothing, as a name that is not there.
 bool NothingThere(SystemError error) {
-    return error == win32::kFileNotFound || error == win32::kPathNotFound || error == win32::kInvalidName ||
-           error == win32::kFilenameExcedRange;
+    return IsAbsent(error) || error == win32::kInvalidName || error == win32::kFilenameExcedRange;
 }
 
 Look LookAt(Folder& folder, FileSystem& files, const AnsiString& name) {

@@ -56,11 +56,7 @@ bool HasJournal(const AnsiString& folder) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\XVK_SETUP\\Journals", 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
                       &key) != ERROR_SUCCESS)
         return false;
-    std::unique_ptr<Folder> opened;
-    EXPECT_EQ(DiskFileSystem().OpenFolder(folder + "\\", opened), win32::kNoError);
-    const AnsiString name = opened ? opened->Key() : AnsiString();
-    opened.reset();
-    const LSTATUS status = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status = RegQueryValueExA(key, test::JournalKey(folder).c_str(), nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(key);
     return status != ERROR_FILE_NOT_FOUND;
 }
