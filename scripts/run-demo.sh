@@ -51,26 +51,23 @@ bounded() {
 # Every process of the demo prefix, by the WINEPREFIX its environment started with (wine_env
 # exports it before anything of the demo starts, the Xvfb included): that finds an earlier run's
 # Wine server, desktop and SETUP.exe even when the prefix they ran in is gone, or their server no
-# longer answers, which `wineserver -k` needs. The grep runs without it, not to find itself.
-demo_pids() {
-  local file pid
-  for file in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid="${file#/proc/}" pid="${pid%/environ}"
-    [ "$pid" = $$ ] || echo "$pid"
-  done
-}
-
-# Ends them: asked to end for 8 s, then killed.
+# longer answers, which `wineserver -k` needs. Ends them: asked to end for 8 s, then killed; one
+# whose first thread has already ended cannot be asked and is killed at once.
 end_demo_processes() {
-  local pids round
+  local pids pid round
   for round in $(seq 1 60); do
-    pids="$(demo_pids)"
+    pids="$(prefix_pids "$prefix")"
     [ -n "$pids" ] || return 0
-    # shellcheck disable=SC2086  # one argument per process id
-    if [ "$round" -le 40 ]; then kill -TERM $pids 2>/dev/null || true; else kill -KILL $pids 2>/dev/null || true; fi
+    for pid in $pids; do
+      if [ "$round" -le 40 ] && [[ "$(ps -o stat= -p "$pid")" != Z* ]]; then
+        kill -TERM "$pid" 2>/dev/null || true
+      else
+        kill -KILL "$pid" 2>/dev/null || true
+      fi
+    done
     sleep 0.2
   done
-  echo "run-demo: processes of the demo prefix did not end: $(demo_pids | tr '\n' ' ')" >&2
+  echo "run-demo: processes of the demo prefix did not end: $(prefix_pids "$prefix" | tr '\n' ' ')" >&2
   return 1
 }
 

@@ -12,6 +12,8 @@
 #                             read only when it starts (drive types, screen density) take effect
 #   wine_settings NAME VALUE...  registry values of the prefix in one regedit run: each NAME is a
 #                             key, each VALUE a line '"name"="data"' or '"name"=dword:...'
+#   prefix_pids PREFIX        the processes started with WINEPREFIX=PREFIX, one id a line, this
+#                             shell aside
 # The waits of the last two are bounded (wine_wait_seconds): a server that does not answer makes
 # them fail with a message instead of hanging the script.
 
@@ -78,4 +80,19 @@ wine_settings() {
     status=$?   # drive Z: is the Linux root
   rm -f "$file"
   [ "$status" -eq 0 ] || { echo "wine_settings: regedit failed or hung (exit status $status)" >&2; return 1; }
+}
+
+# Found through every thread's environment: a Wine process whose first thread has ended while
+# another runs on (a driver's poll thread, when its Wine server was killed) shows as a zombie whose
+# own environment can no longer be read, and would otherwise outlive every search for it. The grep
+# runs without WINEPREFIX, not to find itself.
+prefix_pids() {
+  local files file pid seen=" "
+  files="$(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null)"
+  for file in $files; do
+    pid="${file#/proc/}" pid="${pid%%/*}"
+    [[ "$seen" != *" $pid "* ]] || continue
+    seen+="$pid "
+    [ "$pid" = $$ ] || echo "$pid"
+  done
 }

@@ -7,7 +7,7 @@
 # screen's only pixels other than the desktop are the rectangle the demo found the dialog in,
 # under its caption. Nothing of a run may be left once it has ended: no process of the demo
 # prefix (found by its environment, as run-demo.sh finds them) and none of the process group the
-# run started in (its Xvfb, its wait). The interrupted runs, once SETUP.exe runs: the process
+# run started in (its Xvfb, its wait), nor one left by an earlier run. The interrupted runs, once SETUP.exe runs: the process
 # group gets Ctrl-C's signal, after which nothing may be left either; the process group is killed
 # outright; the script alone is killed outright, which leaves its Xvfb, Wine server, desktop and
 # SETUP.exe running. Each time the run after it must pass as the first did.
@@ -16,6 +16,7 @@ set -uo pipefail
 # it a background job starts with Ctrl-C's signal ignored, and could not be interrupted by it.
 set -m
 run_demo="$1"
+. "$(dirname "$run_demo")/wine-lib.sh"   # prefix_pids
 build="$(cd "$2" && pwd -P)"
 prefix="$build/prefix-demo"
 bound=90   # seconds, on a loaded machine; about 5 on an idle one
@@ -28,20 +29,20 @@ fail() {
 }
 
 demo_processes() {
-  local file pid
-  for file in $(env -u WINEPREFIX grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-    pid="${file#/proc/}"
-    ps -o pid=,args= -p "${pid%/environ}" || true
+  local pid
+  for pid in $(prefix_pids "$prefix"); do
+    ps -o pid=,args= -p "$pid" || true
   done
 }
 setup_runs() { demo_processes | grep -q 'SETUP\.exe'; }
 
-# What is left of the runs whose process groups are named, zombies aside.
+# What is left of the runs whose process groups are named: a zombie counts only while a thread of
+# it still runs.
 leftovers() {
   demo_processes
   local group
   for group in "$@"; do
-    ps -eo pid=,pgid=,stat=,args= | awk -v group="$group" '$2 == group && $3 !~ /^Z/'
+    ps -eo pid=,pgid=,stat=,nlwp=,args= | awk -v group="$group" '$2 == group && !($3 ~ /^Z/ && $4 == 1)'
   done
 }
 
@@ -108,7 +109,19 @@ interrupt() {
   ! grep -q 'its first window:' "$work/$name.log" || fail "$name: the demo had ended before the $signal"
 }
 
+# What a killed run may leave: a process of the prefix whose first thread has ended while another
+# runs on, as a Wine driver's does when its server is killed. The first run must end it.
+WINEPREFIX="$prefix" /usr/bin/python3 -c '
+import ctypes, threading, time
+threading.Thread(target=time.sleep, args=(600,)).start()
+ctypes.CDLL(None).pthread_exit(None)' </dev/null >/dev/null 2>&1 &
+planted=$!
+trap 'kill -KILL "$planted" 2>/dev/null; rm -rf "$work"' EXIT
+sleep 0.5
+[[ "$(ps -o stat= -p "$planted")" == Z* ]] || fail "the planted process's first thread did not end"
 check_run first-run
+threads=(/proc/"$planted"/task/*)
+[ ! -e "${threads[1]:-}" ] || fail "first-run: an earlier run's process whose first thread had ended still runs"
 for interruption in "INT -GROUP group" "KILL -GROUP group" "KILL GROUP script"; do
   read -r signal target who <<<"$interruption"
   name="$who-interrupted-by-$signal"
