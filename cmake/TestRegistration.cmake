@@ -12,10 +12,17 @@ if(NOT CMAKE_CROSSCOMPILING OR SETUP_WINE_TESTS)
 else()
   set(SETUP_CAN_RUN_TESTS OFF)
 endif()
+# The 32-bit Windows build: its test programs run with their 32-bit half emulated (qemu-i386).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SETUP_EMULATED_TESTS ON)
+else()
+  set(SETUP_EMULATED_TESTS OFF)
+endif()
 
 # setup_add_test(<name> COMMAND <program> [<arg>...] [LABELS ...] [ENVIRONMENT ...]
 #     [PROPERTIES <property> <value>...]
-#     [PREFIX <prefix>] [HOOK <script> [<arg>...]] [LOCALE <locale>] [DPI <dpi>] [DESKTOP <desktop>,<W>x<H>])
+#     [PREFIX <prefix>] [HOOK <script> [<arg>...]] [LOCALE <locale>] [DPI <dpi>] [DESKTOP <desktop>,<W>x<H>]
+#     [SCRIPT] [VARIANT])
 # The one way a test program is registered. Natively it runs as it is; in a cross build it runs
 # under Wine through scripts/wine-run.sh, on an X display of its own, and the other options say
 # how (a native run has no prefix, hook, locale, density or desktop to set):
@@ -31,8 +38,12 @@ endif()
 # SCRIPT: <program> is a script of the build machine that makes its display and the prefix
 #   PREFIX itself and runs Wine there (the demo's test); it runs as it is, not through
 #   wine-run.sh, which is what applies HOOK, LOCALE, DPI and DESKTOP: naming one is an error.
+# VARIANT: a program registered already, run again in another environment (a screen size, a
+#   density, a code page). The 32-bit Windows build leaves it out: what it varies takes the same
+#   code on either architecture, and a run there, emulated, costs several times what it does on
+#   x86_64, where every variant runs.
 function(setup_add_test name)
-  cmake_parse_arguments(T "SCRIPT" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SCRIPT;VARIANT" "PREFIX;LOCALE;DPI;DESKTOP" "COMMAND;HOOK;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(T_SCRIPT)
     foreach(option HOOK LOCALE DPI DESKTOP)
       if(T_${option})
@@ -40,7 +51,7 @@ function(setup_add_test name)
       endif()
     endforeach()
   endif()
-  if(NOT SETUP_CAN_RUN_TESTS)
+  if(NOT SETUP_CAN_RUN_TESTS OR (T_VARIANT AND SETUP_EMULATED_TESTS))
     return()
   endif()
   set(run)

@@ -14,6 +14,7 @@
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
 #include "tests/decoder/EmbeddedBytes.h"
+#include "tests/support/TestCost.h"
 
 namespace setup::engine::test {
 namespace {
@@ -132,15 +133,18 @@ TEST(PayloadCheck, StreamCutShortOrOverlongIsCaughtByConsumption) {
     }
 }
 
-// Every single-bit fault of GRA3's token stream: either the check fails, or the fault changed
-// nothing (a distance that copies the same bytes, a padding item): damaged content never passes.
+// Every single-bit fault of GRA3's token stream (where a decode is dearest, one bit of each byte,
+// another from byte to byte): either the check fails, or the fault changed nothing (a distance
+// that copies the same bytes, a padding item): damaged content never passes.
 TEST(PayloadCheck, NoBitFlipInTheStreamPassesWithChangedContent) {
     const RecordedPayload& p = kRecordedPayloads[0];
     const Bytes good = Embedded(p.resourceName);
     const Bytes original = CheckedDecode(p.resourceName, good, p.crc32);
     std::size_t caught = 0, harmless = 0;
+    const int bitsPerByte = ::test::kCost == ::test::Cost::Dearest ? 1 : 8;
     for (std::size_t at = 8; at < good.size(); ++at) {
-        for (int bit = 0; bit < 8; ++bit) {
+        for (int i = 0; i < bitsPerByte; ++i) {
+            const int bit = static_cast<int>((at + i) % 8);
             Bytes container = good;
             container[at] = static_cast<std::uint8_t>(container[at] ^ (1 << bit));
             try {

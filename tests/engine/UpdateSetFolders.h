@@ -14,6 +14,7 @@
 #include "engine/Journal.h"
 #include "engine/MemoryStream.h"
 #include "engine/Payloads.h"
+#include "tests/support/TestCost.h"
 
 namespace setup::engine::test {
 
@@ -81,26 +82,15 @@ inline std::vector<StartFolder> StartFolders() {
     return starts;
 }
 
-// How many of a run's cut points the tests of cut-off updates try. Every one natively, where a try
-// is a few milliseconds; a cover where a try is dear: under the sanitizers, under Wine, and most
-// of all in the 32-bit build, whose processes are emulated. The cover keeps every cut of the first
+// How many of a run's cut points the tests of cut-off updates try (tests/support/TestCost.h):
+// every one where a try is cheap; where it is dear, a cover that keeps every cut of the first
 // start folder and, of the others, every third, the first and the last two (where the run's last
-// renames and the journal's removal are); sparse keeps every third of the first folder and the
-// first and last two of the others.
+// renames and the journal's removal are); where it is dearest, every third of the first folder
+// and the first and last two of the others.
 enum class CutPoints { Every, Cover, Sparse };
-#if defined(_WIN32) && !defined(_WIN64)
-inline constexpr CutPoints kCutPoints = CutPoints::Sparse;
-#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-inline constexpr CutPoints kCutPoints = CutPoints::Cover;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr CutPoints kCutPoints = CutPoints::Cover;
-#else
-inline constexpr CutPoints kCutPoints = CutPoints::Every;
-#endif
-#else
-inline constexpr CutPoints kCutPoints = CutPoints::Every;
-#endif
+inline constexpr CutPoints kCutPoints = ::test::kCost == ::test::Cost::Cheap  ? CutPoints::Every
+                                        : ::test::kCost == ::test::Cost::Dear ? CutPoints::Cover
+                                                                              : CutPoints::Sparse;
 
 // Whether cut point k (from 1) of the changes of a run from start folder number start is tried.
 inline bool Tried(std::size_t start, int k, int changes) {

@@ -1,0 +1,26 @@
+// How dear one try of an enumerating test is in this build: the tests that walk a large space (the
+// cut points of an update, the bit flips of a payload) take from here how much of it they walk.
+#pragma once
+
+namespace test {
+
+// Cheap natively, where a try takes microseconds to milliseconds; dear under the sanitizers and
+// under Wine; dearest in the 32-bit Windows build, whose processes are emulated instruction by
+// instruction.
+enum class Cost { Cheap, Dear, Dearest };
+
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr Cost kCost = Cost::Dearest;
+#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+inline constexpr Cost kCost = Cost::Dear;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr Cost kCost = Cost::Dear;
+#else
+inline constexpr Cost kCost = Cost::Cheap;
+#endif
+#else
+inline constexpr Cost kCost = Cost::Cheap;
+#endif
+
+}  // namespace test
