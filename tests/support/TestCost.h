@@ -4,14 +4,14 @@
 
 namespace test {
 
-// Cheap natively, where a try takes microseconds to milliseconds; dear under the sanitizers and
-// under Wine; dearest in the 32-bit Windows build, whose processes are emulated instruction by
-// instruction.
+// Cheap natively, where a try takes microseconds to milliseconds; dear under the sanitizers; dearest
+// under Wine, where every call of the file system is a round trip to the Wine server, and the
+// 32-bit build's processes are emulated besides.
 enum class Cost { Cheap, Dear, Dearest };
 
-#if defined(_WIN32) && !defined(_WIN64)
+#if defined(_WIN32)
 inline constexpr Cost kCost = Cost::Dearest;
-#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+#elif defined(__SANITIZE_ADDRESS__)
 inline constexpr Cost kCost = Cost::Dear;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
