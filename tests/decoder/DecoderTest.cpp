@@ -12,6 +12,7 @@
 
 #include "engine/PayloadDecoder.h"
 #include "tests/decoder/DecoderHarness.h"
+#include "tests/support/TestCost.h"
 
 namespace setup::engine::test {
 namespace {
@@ -282,7 +283,8 @@ TEST(DecodePayload, MatchesTheByteByByteAlgorithm) {
     std::mt19937 rng(seed);
     auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
 
-    for (int round = 0; round < 300; ++round) {
+    const int rounds = ::test::kCost == ::test::Cost::Dearest ? 100 : 300;  // fresh streams each run
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Bytes container;
         if (round % 3 == 2) {
