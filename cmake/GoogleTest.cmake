@@ -2,17 +2,22 @@
 # the native builds, and built from its sources (the same version) in the Windows cross builds.
 # Test programs are registered by cmake/TestRegistration.cmake.
 
-# Test code is compiled at -O1: half the time of -O2 for a GoogleTest file natively, and, unlike
-# -O0, it runs the reference decoder and the fault tables about as fast as -O2 does; the code under
+# Test code is compiled at -Og: a quarter less compile time than -O1 for a GoogleTest file under
+# mingw (-O1 took half the time of -O2), for links a fifth longer; on one core the x86_64 build's
+# test programs compiled in 11 s less and linked in 2.6 s more. The code under
 # test keeps its own flags. Under the sanitizers at -O0 (their checks cost -O1 as much compile time
-# again, and unoptimised code keeps every access they check), but for the programs marked SPEED,
-# which decode whole payloads and would take several times as long to run.
+# again, and unoptimised code keeps every access they check). The programs marked SPEED, whose own
+# code is hot (the reference decoder, the test disks and folder states of the enumerations of
+# cut-off updates, the fault tables), take -O1 everywhere, which runs them about as fast as -O2:
+# at -Og the native crash-point enumeration took 17 s instead of 10.
 function(setup_test_flags target)
   cmake_parse_arguments(T "SPEED" "" "" ${ARGN})
-  if(SETUP_SANITIZE AND NOT T_SPEED)
+  if(T_SPEED)
+    target_compile_options(${target} PRIVATE -O1)
+  elseif(SETUP_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   else()
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
 endfunction()
 

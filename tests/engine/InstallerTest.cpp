@@ -25,6 +25,7 @@
 #include "engine/Payloads.h"
 #include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
+#include "tests/support/TestCost.h"
 #include "tools/standin/StandIn.h"
 
 #ifdef _WIN32
@@ -447,6 +448,10 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     const int n = static_cast<int>(kFiles);
     std::vector<Case> cases;
     for (std::size_t entry = 0; entry < kFiles; ++entry) {
+        // Where a try is dearest, the faults of the first file and of the last (the files between
+        // meet the same steps with earlier files behind them and later ones ahead, as the last
+        // and the first do).
+        if (::test::kCost == ::test::Cost::Dearest && entry != 0 && entry + 1 != kFiles) continue;
         const int call = static_cast<int>(entry) + 1;
         const std::string file = FileOf(entry) + ": ";
         const std::vector<Case> ofEntry = {

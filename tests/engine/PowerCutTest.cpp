@@ -1,7 +1,8 @@
-// The power cut after every call of an update, on a model of what NTFS keeps (PowerCutDisk.h): in
-// every state the disk may come back in, each target holds its old or its new bytes, or its old
-// bytes lie under a backup the journal names; and the next update, itself cut at every call of its
-// healing or run to the end, leaves the new set and nothing else.
+// The power cut after every call of an update (of the calls test::Tried takes, where a try is
+// dear), on a model of what NTFS keeps (PowerCutDisk.h): in every state the disk may come back in,
+// each target holds its old or its new bytes, or its old bytes lie under a backup the journal
+// names; and the next update, itself cut at every call of its healing or run to the end, leaves
+// the new set and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +82,8 @@ std::string RunUpdate(PowerCutDisk& disk) {
 
 class PowerCuts {
 public:
-    explicit PowerCuts(const StartFolder& start) : start_(start), targets_(TargetNames()) {}
+    PowerCuts(const StartFolder& start, std::size_t startIndex)
+        : start_(start), startIndex_(startIndex), targets_(TargetNames()) {}
 
     // Every state after a cut of the first update, each checked; then the next update on each,
     // so that a state is told by the shortest way to it.
@@ -91,6 +93,7 @@ public:
         if (const auto why = WholeAfterUpdate(Now(first)); !why.empty()) return Fail(why, Now(first));
         std::vector<std::pair<std::string, Volume>> states;
         for (int call = 0; call <= first.Calls(); ++call) {
+            if (!test::Tried(startIndex_, call + 1, first.Calls() + 1)) continue;
             for (auto& state : first.StatesAfter(call)) {
                 SCOPED_TRACE(Describe(state.cut, first));
                 ++cutStates_;
@@ -209,6 +212,7 @@ private:
     }
 
     const StartFolder& start_;
+    const std::size_t startIndex_;
     const std::vector<AnsiString> targets_;
     std::set<std::string> seen_;
     int cutStates_ = 0, healingStates_ = 0, updates_ = 0, failures_ = 0;
@@ -263,9 +267,10 @@ TEST(PowerCutDisk, KeepsWhatAFlushCommittedAndEachPrefixOfTheRest) {
 
 TEST(PowerCut, EveryStateAfterACutHealsIntoTheNewSet) {
     ASSERT_NO_THROW(NewContents());
-    for (const auto& start : test::StartFolders()) {
-        SCOPED_TRACE(start.what);
-        PowerCuts(start).Run();
+    const auto starts = test::StartFolders();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(starts[i].what);
+        PowerCuts(starts[i], i).Run();
     }
 }
 
