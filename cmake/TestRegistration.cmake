@@ -12,6 +12,17 @@ if(NOT CMAKE_CROSSCOMPILING OR SETUP_WINE_TESTS)
 else()
   set(SETUP_CAN_RUN_TESTS OFF)
 endif()
+# The native tests make their scratch folders on the RAM disk where the machine has one: the
+# engine's tests flush every file they write, which on the real disk was half the crash-point
+# enumeration's wall time and a third of its CPU time, and proves nothing there (what a flush
+# keeps through a power cut is the model's, tests/engine/PowerCutDisk.h).
+set(SETUP_NATIVE_TEST_ENVIRONMENT)
+if(NOT CMAKE_CROSSCOMPILING AND IS_DIRECTORY /dev/shm)
+  execute_process(COMMAND test -w /dev/shm RESULT_VARIABLE shm_unwritable)
+  if(shm_unwritable EQUAL 0)
+    set(SETUP_NATIVE_TEST_ENVIRONMENT TMPDIR=/dev/shm)
+  endif()
+endif()
 # The 32-bit Windows build: its test programs run with their 32-bit half emulated (qemu-i386).
 if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(SETUP_EMULATED_TESTS ON)
@@ -78,6 +89,8 @@ function(setup_add_test name)
       endif()
     endif()
     list(PREPEND environment ${SETUP_WINE_ENVIRONMENT})
+  else()
+    list(PREPEND environment ${SETUP_NATIVE_TEST_ENVIRONMENT})
   endif()
   add_test(NAME ${name} COMMAND ${run} ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${properties})

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace setup::engine::test {
@@ -58,7 +57,11 @@ bool RenameFile(const AnsiString& from, const AnsiString& to) {
 std::optional<std::string> ReadBytes(const AnsiString& path) {
     std::ifstream in(Native(path), std::ios::binary);
     if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // In blocks: a character at a time was a sixth of the crash-point enumeration's time.
+    std::string bytes;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 std::vector<AnsiString> List(const AnsiString& folder) {
