@@ -6,11 +6,12 @@
 # screenshot's path last, and leave a new screenshot that shows the destination dialog: the
 # screen's only pixels other than the desktop are the rectangle the demo found the dialog in,
 # under its caption. Nothing of a run may be left once it has ended: no process of the demo
-# prefix (found by its environment, as run-demo.sh finds them) and none of the process group the
-# run started in (its Xvfb, its wait), nor one left by an earlier run. The interrupted runs, once SETUP.exe runs: the process
-# group gets Ctrl-C's signal, after which nothing may be left either; the process group is killed
-# outright; the script alone is killed outright, which leaves its Xvfb, Wine server, desktop and
-# SETUP.exe running. Each time the run after it must pass as the first did.
+# prefix (found by its environment, as run-demo.sh finds them), none of the process group the run
+# started in (its Xvfb, its wait), nor one an earlier run left. The interrupted runs, once
+# SETUP.exe runs: the process group gets Ctrl-C's signal, after which nothing may be left either;
+# the process group is killed outright; the script alone is killed outright, which leaves its
+# Xvfb, Wine server, desktop and SETUP.exe running. Each time the run after it must pass as the
+# first did.
 set -uo pipefail
 # Job control: each run in a process group of its own, as a command typed at a terminal is; without
 # it a background job starts with Ctrl-C's signal ignored, and could not be interrupted by it.
@@ -117,7 +118,10 @@ threading.Thread(target=time.sleep, args=(600,)).start()
 ctypes.CDLL(None).pthread_exit(None)' </dev/null >/dev/null 2>&1 &
 planted=$!
 trap 'kill -KILL "$planted" 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
+for ((i = 0; i < 100; i++)); do
+  [[ "$(ps -o stat= -p "$planted")" != Z* ]] || break
+  sleep 0.1
+done
 [[ "$(ps -o stat= -p "$planted")" == Z* ]] || fail "the planted process's first thread did not end"
 check_run first-run
 threads=(/proc/"$planted"/task/*)
