@@ -87,10 +87,25 @@ private:
         return Intercept({op, name, real, partial});
     }
 
-    class File final : public NewFile {
+    // A handle of the disk below, its name, and this disk, which sees each of its calls.
+    template <class Handle>
+    class Wrapped : public Handle {
     public:
-        File(std::unique_ptr<NewFile> file, AnsiString name, DiskDouble& disk)
-            : file_(std::move(file)), name_(std::move(name)), disk_(disk) {}
+        Wrapped(std::unique_ptr<Handle> inner, AnsiString name, DiskDouble& disk)
+            : file_(std::move(inner)), name_(std::move(name)), disk_(disk) {}
+        SystemError Identify(FileIdentity& identity) override {
+            return disk_.Do(Op::Identify, name_, [&] { return disk_.Identified(file_->Identify(identity), identity); });
+        }
+
+    protected:
+        std::unique_ptr<Handle> file_;
+        AnsiString name_;
+        DiskDouble& disk_;
+    };
+
+    class File final : public Wrapped<NewFile> {
+    public:
+        using Wrapped::Wrapped;
         SystemError Write(const std::uint8_t* bytes, std::size_t count) override {
             return disk_.Do(
                 Op::Write, name_, [&] { return file_->Write(bytes, count); },
@@ -104,23 +119,11 @@ private:
             const SystemError closed = file_->Close();
             return disk_.Do(Op::Close, name_, [&] { return closed; });
         }
-        SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_, [&] { return disk_.Identified(file_->Identify(identity), identity); });
-        }
-
-    private:
-        std::unique_ptr<NewFile> file_;
-        AnsiString name_;
-        DiskDouble& disk_;
     };
 
-    class Existing final : public ExistingFile {
+    class Existing final : public Wrapped<ExistingFile> {
     public:
-        Existing(std::unique_ptr<ExistingFile> file, AnsiString name, DiskDouble& disk)
-            : file_(std::move(file)), name_(std::move(name)), disk_(disk) {}
-        SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_, [&] { return disk_.Identified(file_->Identify(identity), identity); });
-        }
+        using Wrapped::Wrapped;
         SystemError RenameTo(const AnsiString& name) override {
             return disk_.Do(Op::Rename, name_, [&] {
                 const SystemError error = file_->RenameTo(name);
@@ -135,29 +138,14 @@ private:
         SystemError Checksum(std::uint32_t& crc32) override {
             return disk_.Do(Op::Read, name_, [&] { return file_->Checksum(crc32); });
         }
-
-    private:
-        std::unique_ptr<ExistingFile> file_;
-        AnsiString name_;
-        DiskDouble& disk_;
     };
 
-    class Reader final : public FileReader {
+    class Reader final : public Wrapped<FileReader> {
     public:
-        Reader(std::unique_ptr<FileReader> reader, AnsiString name, DiskDouble& disk)
-            : reader_(std::move(reader)), name_(std::move(name)), disk_(disk) {}
-        SystemError Identify(FileIdentity& identity) override {
-            return disk_.Do(Op::Identify, name_,
-                            [&] { return disk_.Identified(reader_->Identify(identity), identity); });
-        }
+        using Wrapped::Wrapped;
         SystemError Read(std::uint64_t size, const std::uint8_t*& bytes, std::size_t& count) override {
-            return disk_.Do(Op::Read, name_, [&] { return reader_->Read(size, bytes, count); });
+            return disk_.Do(Op::Read, name_, [&] { return file_->Read(size, bytes, count); });
         }
-
-    private:
-        std::unique_ptr<FileReader> reader_;
-        AnsiString name_;
-        DiskDouble& disk_;
     };
 
     class FolderDouble final : public Folder {

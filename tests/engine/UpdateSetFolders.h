@@ -82,25 +82,19 @@ inline std::vector<StartFolder> StartFolders() {
     return starts;
 }
 
-// How many of a run's cut points the tests of cut-off updates try (tests/support/TestCost.h):
-// every one where a try is cheap; where it is dear, a cover that keeps every cut of the first
-// start folder and, of the others, every third, the first and the last two (where the run's last
-// renames and the journal's removal are); where it is dearest, every third of the first folder
-// and the first and last two of the others.
-enum class CutPoints { Every, Cover, Sparse };
-inline constexpr CutPoints kCutPoints = ::test::kCost == ::test::Cost::Cheap  ? CutPoints::Every
-                                        : ::test::kCost == ::test::Cost::Dear ? CutPoints::Cover
-                                                                              : CutPoints::Sparse;
-
-// Whether cut point k (from 1) of the changes of a run from start folder number start is tried.
+// Whether cut point k (from 1) of the changes of a run from start folder number start is tried,
+// by what a try costs (tests/support/TestCost.h): every one where a try is cheap; where it is dear,
+// every cut of the first start folder and, of the others, every third, the first and the last two
+// (where the run's last renames and the journal's removal are); where it is dearest, every third
+// of the first folder and the first and last two of the others.
 inline bool Tried(std::size_t start, int k, int changes) {
     const bool ends = k == 1 || k >= changes - 1;
-    switch (kCutPoints) {
-    case CutPoints::Every:
+    switch (::test::kCost) {
+    case ::test::Cost::Cheap:
         return true;
-    case CutPoints::Cover:
+    case ::test::Cost::Dear:
         return start == 0 || ends || k % 3 == 1;
-    case CutPoints::Sparse:
+    case ::test::Cost::Dearest:
         return start == 0 ? ends || k % 3 == 1 : ends;
     }
     return true;
