@@ -91,10 +91,13 @@ inline JournalState ReadState(const AnsiString& folder) {
     return journal;
 }
 
-// The folder as an update cut off at the first change after which when() holds leaves it.
+// The folder as an update cut off at the first change after which when() holds leaves it. The
+// change found last is tried first: a test that makes the same state in folder after folder then
+// runs two cut-off updates for it instead of one for every change before it.
 inline void CutOffWhere(const AnsiString& folder,
                         const std::function<bool(const FolderState&, const JournalState&)>& when) {
-    for (int k = 1; k < 100; ++k) {
+    static int foundLast = 0;
+    const auto holdsAfter = [&](int k) {
         PutState(folder, StartState());
         StoppingDisk disk(k);
         AnsiString gameFolder = folder;
@@ -105,7 +108,14 @@ inline void CutOffWhere(const AnsiString& folder,
         const FolderState now = TakeState(folder);
         JournalState journal;
         ReadJournal(now.journal, JournalKey(folder), TargetNames(), journal);
-        if (when(now, journal)) return;
+        return when(now, journal);
+    };
+    if (foundLast > 0 && (foundLast == 1 || !holdsAfter(foundLast - 1)) && holdsAfter(foundLast)) return;
+    for (int k = 1; k < 100; ++k) {
+        if (holdsAfter(k)) {
+            foundLast = k;
+            return;
+        }
     }
     FAIL() << "no cut-off run leaves that state";
 }

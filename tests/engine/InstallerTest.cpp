@@ -18,6 +18,7 @@
 #include "PayloadDigests.h"
 #include "SaveOne.h"
 #include "TestFiles.h"
+#include "UpdateSetFolders.h"
 #include "engine/ContainerFormat.h"
 #include "engine/Crc32.h"
 #include "engine/FailureAdvice.h"
@@ -25,7 +26,6 @@
 #include "engine/Payloads.h"
 #include "engine/ResourceStream.h"
 #include "engine/StreamErrors.h"
-#include "tests/support/TestCost.h"
 #include "tools/standin/StandIn.h"
 
 #ifdef _WIN32
@@ -377,6 +377,7 @@ TEST(InstallPayload, FailureLeavesTheOldFileAndNoTemporaryFile) {
 // installs every file.
 TEST(ApplyUpdate, RefusedTargetLeavesEveryFileAndARetryWritesThemAll) {
     for (std::size_t refused = 0; refused < kFiles; ++refused) {
+        if (!test::EntryTried(refused)) continue;
         SCOPED_TRACE(FileOf(refused));
         TempFolder folder;
         WriteOldFiles(folder.Path());
@@ -448,10 +449,7 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
     const int n = static_cast<int>(kFiles);
     std::vector<Case> cases;
     for (std::size_t entry = 0; entry < kFiles; ++entry) {
-        // Where a try is dearest, the faults of the first file and of the last (the files between
-        // meet the same steps with earlier files behind them and later ones ahead, as the last
-        // and the first do).
-        if (::test::kCost == ::test::Cost::Dearest && entry != 0 && entry + 1 != kFiles) continue;
+        if (!test::EntryTried(entry)) continue;
         const int call = static_cast<int>(entry) + 1;
         const std::string file = FileOf(entry) + ": ";
         const std::vector<Case> ofEntry = {
@@ -602,7 +600,8 @@ TEST(ApplyUpdate, FaultAtAnyStepLeavesTheFolderAsItWas) {
 TEST(ApplyUpdate, TargetThatVanishesBeforeItsReplaceTakesTheFreeName) {
     constexpr auto kFolder = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> cases;  // the entry that vanishes before its replace, or the folder
-    for (std::size_t i = 0; i < kFiles; ++i) cases.push_back(i);
+    for (std::size_t i = 0; i < kFiles; ++i)
+        if (test::EntryTried(i)) cases.push_back(i);
     cases.push_back(kFolder);
     for (const std::size_t vanishes : cases) {
         SCOPED_TRACE(vanishes == kFolder ? "the game folder" : FileOf(vanishes));
@@ -668,6 +667,7 @@ TEST(ApplyUpdate, BriefLocksAreWaitedOut) {
     };
     for (const auto& step : steps) {
         for (std::size_t entry = 0; entry < kFiles; ++entry) {
+            if (!test::EntryTried(entry)) continue;
             for (int tries : {1, 2, 5}) {
                 SCOPED_TRACE(std::string(step.what) + " of " + FileOf(entry) + ", locked for " + std::to_string(tries) +
                              " tries");
@@ -805,6 +805,7 @@ TEST(ApplyUpdate, RoomCheckPassesWithEnoughRoomAndFindsAMissingFolder) {
 // removed, and the next run puts them back before it installs the set.
 TEST(ApplyUpdate, OldFileThatCannotGoBackStaysAsBackupForTheNextRun) {
     for (std::size_t entry = 0; entry < kFiles; ++entry) {
+        if (!test::EntryTried(entry)) continue;
         SCOPED_TRACE(FileOf(entry));
         TempFolder folder;
         WriteOldFiles(folder.Path());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -82,22 +83,35 @@ inline std::vector<StartFolder> StartFolders() {
     return starts;
 }
 
+// The spacing of the cut points tried where a try is not cheap: every third, or wider in a run of
+// many changes, so that about nine of its cuts are tried however many targets the update set has.
+inline int Spacing(int changes) { return std::max(3, (changes + 8) / 9); }
+
 // Whether cut point k (from 1) of the changes of a run from start folder number start is tried,
 // by what a try costs (tests/support/TestCost.h): every one where a try is cheap; where it is dear,
-// every cut of the first start folder and, of the others, every third, the first and the last two
-// (where the run's last renames and the journal's removal are); where it is dearest, every third
-// of the first folder and the first and last two of the others.
+// every cut of the first start folder and, of the others, the first, the last two (where the run's
+// last renames and the journal's removal are) and cuts spread between them (Spacing); where it is
+// dearest, of the first folder the ends and the spread cuts, and of the others the ends.
 inline bool Tried(std::size_t start, int k, int changes) {
     const bool ends = k == 1 || k >= changes - 1;
+    const bool spread = (k - 1) % Spacing(changes) == 0;
     switch (::test::kCost) {
     case ::test::Cost::Cheap:
         return true;
     case ::test::Cost::Dear:
-        return start == 0 || ends || k % 3 == 1;
+        return start == 0 || ends || spread;
     case ::test::Cost::Dearest:
-        return start == 0 ? ends || k % 3 == 1 : ends;
+        return ends || (start == 0 && spread);
     }
     return true;
+}
+
+// Whether the faults of entry i of the update set are tried in a table of faults at each entry:
+// every entry, but where a try is dearest the first and the last alone (the entries between meet
+// the same steps with earlier entries behind them and later ones ahead, as the last and the first
+// do).
+inline bool EntryTried(std::size_t i) {
+    return ::test::kCost != ::test::Cost::Dearest || i == 0 || i + 1 == std::size(UpdateSet);
 }
 
 // What a cut-off update may leave: each target holds its old bytes or its new ones, or (its name
