@@ -1,8 +1,10 @@
 # shellcheck shell=bash
 # What every script here that runs Wine shares; sourced, not run.
 #
-#   wine_env PREFIX [LOCALE]  Wine quiet, no Mono or Gecko prompts, the prefix, and the Japanese
-#                             locale (ANSI code page 932) unless LOCALE names another
+#   wine_env PREFIX [LOCALE]  Wine quiet, no Mono or Gecko prompts, no menu entries in the Linux
+#                             home (winemenubuilder, which Wine started at each session), the
+#                             prefix, and the Japanese locale (ANSI code page 932) unless LOCALE
+#                             names another
 #                             (en_US.UTF-8 gives code page 1252). With SETUP_WINE32_DIR set, the
 #                             private Wine there (setup-wine32.sh), whose 32-bit half runs under
 #                             qemu, instead of the system's: the one place that choice is made.
@@ -20,7 +22,7 @@
 wine_env() {
   export WINEPREFIX="$1"
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
   export LANG="${2:-ja_JP.UTF-8}" LC_ALL="${2:-ja_JP.UTF-8}"
   if [ -n "${SETUP_WINE32_DIR:-}" ] && [[ ":$PATH:" != *":$SETUP_WINE32_DIR/bin:"* ]]; then
     export PATH="$SETUP_WINE32_DIR/bin:$PATH"

@@ -33,32 +33,30 @@ shared='.*\.\(dll\|exe\|com\|drv\|sys\|ocx\|cpl\|acm\|ax\|ds\|tlb\|nls\|ttf\|mss
 # as a missing line.
 shared_stat() { (cd "$template" && xargs -0 stat -c '%i %s %Y %n' <.setup-shared 2>/dev/null) || true; }
 
+# The shared files' CRC-32, size and name, one a line (cksum: the CRC in hardware, 1.3 GB in a
+# fraction of a second; md5sum took 2.4 s). What it guards against is a write in place by
+# accident, which any CRC shows.
+shared_digests() { (cd "$template" && xargs -0 cksum <.setup-shared); }
+
 # Fails, naming them and what to do, when shared files no longer hold what they held when the
 # template was made (.setup-digests): a test that wrote into one in place changed it in every
-# prefix. Hashing them takes 2.4 s (0.25 s on 15 cores), so a copy hashes only when the figures of
-# shared_stat differ from the recorded ones (10 ms), as they do in a copy of the template with
-# the same contents; those are then recorded, and the next copy is quick again. --always hashes.
+# prefix. A copy digests them only when the figures of shared_stat differ from the recorded ones
+# (10 ms), as they do in a copy of the template with the same contents; those are then recorded,
+# and the next copy is quick again. --always digests.
 shared_unchanged() (
-  local now pids=() failed=0 tmp i
+  local now digests
   now="$(shared_stat)"
   [ "${1:-}" = --always ] || [ "$now" != "$(cat "$template/.setup-stat")" ] || exit 0
-  # One at a time: after a copy of the template every test's first copy would hash it at once.
+  # One at a time: after a copy of the template every test's first copy would digest it at once.
   exec 8>"$template.lock"
   flock 8
   now="$(shared_stat)"
   [ "${1:-}" = --always ] || [ "$now" != "$(cat "$template/.setup-stat")" ] || exit 0
-  tmp="$(mktemp -d)"
-  trap 'rm -rf "$tmp"' EXIT
-  split -n "l/$(nproc)" "$template/.setup-digests" "$tmp/part."
-  for i in "$tmp"/part.*; do
-    (cd "$template" && md5sum --quiet -c "$i" >"$i.out" 2>&1) &
-    pids+=("$!")
-  done
-  for i in "${pids[@]}"; do wait "$i" || failed=1; done
-  if [ "$failed" -ne 0 ]; then
+  digests="$(shared_digests 2>/dev/null)" || true   # a file gone is a line missing
+  if [ "$digests" != "$(cat "$template/.setup-digests")" ]; then
     {
       echo "wineprefix: files shared with every test prefix have changed in $template:"
-      cat "$tmp"/part.*.out | head -n 10 || true
+      printf '%s\n' "$digests" | diff "$template/.setup-digests" - | sed -n 's/^< [0-9]* [0-9]* /  /p' | head -n 10
       echo "wineprefix: every prefix made from it shares them; remove it, and the next test run makes it"
       echo "again and the prefixes anew from it: rm -rf '$template'"
     } >&2
@@ -112,8 +110,8 @@ make)
   # With the private Wine of setup-wine32.sh the template gets the 32-bit half too; one with it
   # serves 64-bit programs as well, so it is not made again for them.
   version="$(wine --version 2>/dev/null)"
-  with_i386="$version with i386 (shared: $shared)"
-  stamp="$version (shared: $shared)"
+  with_i386="$version with i386 (shared: $shared; cksum)"
+  stamp="$version (shared: $shared; cksum)"
   [ -z "${SETUP_WINE32_DIR:-}" ] || stamp="$with_i386"
   mkdir -p "$(dirname "$template")"
   (
@@ -127,7 +125,7 @@ make)
     # Folders, links and every other file, in an order in which a folder comes before its content.
     find . -mindepth 1 ! -path './.setup-*' \( -type d -o ! -type f -o ! -iregex "$shared" \) -print0 |
       LC_ALL=C sort -z >.setup-owned
-    xargs -0 md5sum <.setup-shared >.setup-digests
+    shared_digests >.setup-digests
     shared_stat >.setup-stat
     # Which making of it, too: a copy of an earlier one is made anew (copy compares the whole file).
     printf '%s\nmade %s\n' "$stamp" "$(date -u +%Y-%m-%dT%H:%M:%S.%NZ)" >.setup-ready
