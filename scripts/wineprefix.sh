@@ -8,6 +8,9 @@
 #   wineprefix.sh check TEMPLATE     fails when a file the copies share with it has changed in its
 #                                    contents (ctest's wineprefix_template_unchanged, after the last
 #                                    Windows test)
+#   wineprefix.sh record TEMPLATE    lists TEMPLATE's files, shared and owned, and takes the shared
+#                                    ones' digests, as make does once the prefix is made (the
+#                                    check's own test records a small folder of its own)
 #
 # The template is a prefix the way every test sees it: Japanese fonts for the user interface,
 # drive Z: (the Linux root) a network drive and the user folders cut off from the Linux home, so
@@ -23,7 +26,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/wine-lib.sh"
-mode="${1:?usage: wineprefix.sh make|copy|check TEMPLATE [DIR]}"
+mode="${1:?usage: wineprefix.sh make|copy|check|record TEMPLATE [DIR]}"
 template="$(realpath -m "${2:?no template folder}")"
 
 # Read-only for Wine after the prefix is made, and nearly all of its weight.
@@ -104,7 +107,21 @@ make_prefix() {
   fi
 }
 
+# The lists of the template's files and the shared ones' digests and figures.
+record_template() (
+  cd "$template"
+  find . -type f -iregex "$shared" -print0 | LC_ALL=C sort -z >.setup-shared
+  # Folders, links and every other file, in an order in which a folder comes before its content.
+  find . -mindepth 1 ! -path './.setup-*' \( -type d -o ! -type f -o ! -iregex "$shared" \) -print0 |
+    LC_ALL=C sort -z >.setup-owned
+  shared_digests >.setup-digests
+  shared_stat >.setup-stat
+)
+
 case "$mode" in
+record)
+  record_template
+  ;;
 make)
   wine_env "$template"
   # With the private Wine of setup-wine32.sh the template gets the 32-bit half too; one with it
@@ -120,13 +137,8 @@ make)
     [ "$ready" != "$stamp" ] && [ "$ready" != "$with_i386" ] || exit 0
     echo "wineprefix: making the template $template" >&2
     make_prefix "$template"
+    record_template
     cd "$template"
-    find . -type f -iregex "$shared" -print0 | LC_ALL=C sort -z >.setup-shared
-    # Folders, links and every other file, in an order in which a folder comes before its content.
-    find . -mindepth 1 ! -path './.setup-*' \( -type d -o ! -type f -o ! -iregex "$shared" \) -print0 |
-      LC_ALL=C sort -z >.setup-owned
-    shared_digests >.setup-digests
-    shared_stat >.setup-stat
     # Which making of it, too: a copy of an earlier one is made anew (copy compares the whole file).
     printf '%s\nmade %s\n' "$stamp" "$(date -u +%Y-%m-%dT%H:%M:%S.%NZ)" >.setup-ready
   ) 9>"$template.lock"
@@ -153,7 +165,7 @@ check)
   echo "wineprefix: the $(tr -cd '\0' <.setup-shared | wc -c) shared files of $template are unchanged"
   ;;
 *)
-  echo "usage: wineprefix.sh make|copy|check TEMPLATE [DIR]" >&2
+  echo "usage: wineprefix.sh make|copy|check|record TEMPLATE [DIR]" >&2
   exit 2
   ;;
 esac
