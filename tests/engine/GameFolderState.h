@@ -3,9 +3,11 @@
 // update may leave (UpdateSetFolders.h).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,11 +94,20 @@ inline JournalState ReadState(const AnsiString& folder) {
 }
 
 // The folder as an update cut off at the first change after which when() holds leaves it. The
-// change found last is tried first: a test that makes the same state in folder after folder then
-// runs two cut-off updates for it instead of one for every change before it.
-inline void CutOffWhere(const AnsiString& folder,
-                        const std::function<bool(const FolderState&, const JournalState&)>& when) {
-    static int foundLast = 0;
+// change is looked for once for each state (each callable: its type, and for a plain function which
+// one): a test that makes the same state in folder after folder then runs two cut-off updates for
+// it, there and just before, instead of one for every change before it.
+using StateTest = bool(const FolderState&, const JournalState&);
+inline void CutOffWhere(const AnsiString& folder, const std::function<StateTest>& when) {
+    struct Found {
+        std::type_index type;
+        StateTest* function;
+        int change;
+    };
+    static std::vector<Found> found;
+    StateTest* const* plain = when.target<StateTest*>();
+    const std::type_index type = when.target_type();
+    StateTest* const function = plain ? *plain : nullptr;
     const auto holdsAfter = [&](int k) {
         PutState(folder, StartState());
         StoppingDisk disk(k);
@@ -110,12 +121,17 @@ inline void CutOffWhere(const AnsiString& folder,
         ReadJournal(now.journal, JournalKey(folder), TargetNames(), journal);
         return when(now, journal);
     };
-    if (foundLast > 0 && (foundLast == 1 || !holdsAfter(foundLast - 1)) && holdsAfter(foundLast)) return;
+    const auto known = std::find_if(found.begin(), found.end(),
+                                    [&](const Found& f) { return f.type == type && f.function == function; });
+    if (known != found.end() && (known->change == 1 || !holdsAfter(known->change - 1)) && holdsAfter(known->change))
+        return;
     for (int k = 1; k < 100; ++k) {
-        if (holdsAfter(k)) {
-            foundLast = k;
-            return;
-        }
+        if (!holdsAfter(k)) continue;
+        if (known != found.end())
+            known->change = k;
+        else
+            found.push_back({type, function, k});
+        return;
     }
     FAIL() << "no cut-off run leaves that state";
 }
