@@ -22,6 +22,16 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+# setup_without_intrinsics(<target>): the target compiles without the x86 intrinsic headers, which
+# winnt.h includes on x86_64 and which are three quarters of the parse of windows.h. For code that
+# uses none (one that did would fail to compile, not pass): the file-by-file check and the test
+# code. GCC's x86intrin.h skips itself when its guard is defined. The program keeps its headers.
+function(setup_without_intrinsics target)
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE _X86INTRIN_H_INCLUDED)
+  endif()
+endfunction()
+
 if(SETUP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # -O1, as the sanitizers advise, and line tables for their reports: g++ compiled a test file

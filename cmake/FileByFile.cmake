@@ -57,12 +57,7 @@ function(setup_file_by_file)
     # Unoptimised: what it checks is what each file names, which the optimiser never changes
     # (the real build warns about the rest); a tenth less compile time.
     target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -O0)
-    if(WIN32)
-      # Without the x86 intrinsic headers, which winnt.h includes on x86_64 and no file of ours
-      # uses (one that did would fail here, not pass): three quarters of the parse of windows.h,
-      # the most of each file's compile. GCC's x86intrin.h skips itself when its guard is defined.
-      target_compile_definitions(${check} PRIVATE _X86INTRIN_H_INCLUDED)
-    endif()
+    setup_without_intrinsics(${check})   # the most of each file's compile under mingw
     add_dependencies(${check} ${target})   # the headers the build generates for it
   endforeach()
 endfunction()

@@ -19,11 +19,7 @@ function(setup_test_flags target)
   else()
     target_compile_options(${target} PRIVATE -Og)
   endif()
-  if(WIN32)
-    # Test code uses no x86 intrinsic; winnt.h includes every header of them on x86_64, three
-    # quarters of the parse of windows.h (cmake/FileByFile.cmake).
-    target_compile_definitions(${target} PRIVATE _X86INTRIN_H_INCLUDED)
-  endif()
+  setup_without_intrinsics(${target})
 endfunction()
 
 set(SETUP_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -127,8 +127,9 @@ make)
   # With the private Wine of setup-wine32.sh the template gets the 32-bit half too; one with it
   # serves 64-bit programs as well, so it is not made again for them.
   version="$(wine --version 2>/dev/null)"
-  with_i386="$version with i386 (shared: $shared; cksum)"
-  stamp="$version (shared: $shared; cksum)"
+  kept="(shared: $shared; cksum)"   # what a copy shares, and how the check digests it
+  with_i386="$version with i386 $kept"
+  stamp="$version $kept"
   [ -z "${SETUP_WINE32_DIR:-}" ] || stamp="$with_i386"
   mkdir -p "$(dirname "$template")"
   (
